@@ -1,0 +1,89 @@
+// Pad buttons: bound keys (held, or tapped each tick), the button-9 chords, and the two
+// buttons that act as mouse buttons.
+#include "engine/engine.h"
+
+namespace quillom {
+
+namespace {
+
+constexpr int32_t kChordModifier = 9;
+
+void RunChord(MapperState& s, Host& host, Controls& ui, int32_t button) {
+    switch (button) {
+    case 1:
+        ui.FlipCheck(CheckBox::CheckYc);
+        break;
+    case 2:
+        ui.FlipCheck(CheckBox::CheckSZYD);
+        break;
+    case 5:
+        SetCentreAtCursor(s, host, ui);
+        break;
+    case 6:
+        ui.FlipCheck(CheckBox::CheckAutoa);
+        break;
+    default:
+        break;
+    }
+}
+
+void FollowButton(Host& host, bool pressed, bool& held, uint32_t down, uint32_t up) {
+    if (pressed) {
+        if (!held) {
+            held = true;
+            host.mouse_event(down, 0, 0, 0, 0);
+        }
+    } else if (held) {
+        held = false;
+        host.mouse_event(up, 0, 0, 0, 0);
+    }
+}
+
+} // namespace
+
+void SendKey(Host& host, int32_t code, bool up) {
+    if (code < 0 || code > 255) {
+        return;
+    }
+    host.keybd_event(uint8_t(code), 0, up ? kKeyEventKeyUp : 0, 0);
+}
+
+void SendButtonKeys(MapperState& s, Host& host, Controls& ui) {
+    for (int32_t i = 1; i <= kPadButtons; ++i) {
+        if (s.Pressed[i]) {
+            if (s.ButtonAuto[i] && s.ButtonKeys[i] >= 1) {
+                SendKey(host, s.ButtonKeys[i], false);
+                ui.Yield();
+                // Read again: a handler that ran in the yield may have rebound the button.
+                SendKey(host, s.ButtonKeys[i], true);
+            }
+            if (s.Latched[i] || s.ButtonAuto[i]) {
+                continue;
+            }
+            s.Latched[i] = true;
+            if (s.ButtonKeys[i] >= 1) {
+                SendKey(host, s.ButtonKeys[i], false);
+            }
+            ui.Yield();
+        } else {
+            if (!s.Latched[i]) {
+                continue;
+            }
+            s.Latched[i] = false;
+            if (s.Pressed[kChordModifier]) {
+                RunChord(s, host, ui, i);
+            }
+            // No test for codes below 1: an unbound 0 releases virtual key 0.
+            SendKey(host, s.ButtonKeys[i], true);
+        }
+    }
+}
+
+void SendClickButtons(MapperState& s, Host& host) {
+    FollowButton(host, ButtonPressed(s, s.LeftClickButton), s.LeftClickHeld,
+                 kMouseEventLeftDown, kMouseEventLeftUp);
+    FollowButton(host, ButtonPressed(s, s.RightClickButton), s.RightClickHeld,
+                 kMouseEventRightDown, kMouseEventRightUp);
+}
+
+} // namespace quillom

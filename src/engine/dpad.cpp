@@ -1,0 +1,147 @@
+// The D-pad (direction keys, the cursor-lock toggle, walking in eight directions) and the two
+// trigger keys.
+#include "engine/engine.h"
+#include "engine/numeric.h"
+
+namespace quillom {
+
+namespace {
+
+constexpr int32_t kChordModifier = 9;
+constexpr double kDiagonal = 0.707;
+
+void FollowTrigger(Host& host, int32_t reading, int32_t rest, bool& held, int32_t key) {
+    if (reading == rest) {
+        if (held) {
+            held = false;
+            SendKey(host, key, true);
+        }
+    } else if (!held) {
+        held = true;
+        SendKey(host, key, false);
+    }
+}
+
+enum class Direction : uint8_t { Up, Right, Down, Left };
+
+bool DirectionActive(const MapperState& s, Direction d, int32_t pov) {
+    const auto& pa = s.PovAngles;
+    switch (d) {
+    case Direction::Up:
+        return pov < pa[2] || (pa[4] < pov && pov <= pa[5]);
+    case Direction::Right:
+        return pa[1] < pov && pov < pa[3];
+    case Direction::Down:
+        return pa[2] < pov && pov < pa[4];
+    case Direction::Left:
+        return pa[3] < pov && pov <= pa[5];
+    }
+    return false;
+}
+
+int32_t MeanAngle(int32_t a, int32_t b) {
+    // The mean of two int32 values always fits.
+    return *RoundToInt32(double(int64_t(a) + int64_t(b)) / 2.0);
+}
+
+// A walking target's coordinate: the centre plus r times the row's factor. Every int32 sum is
+// exact in a double, so the straight-up row (factor -1) gives exactly centre - r.
+std::optional<int32_t> WalkCoordinate(int32_t centre, int32_t r, double factor) {
+    return RoundToInt32(centre + r * factor);
+}
+
+} // namespace
+
+void SendTriggerKeys(MapperState& s, Host& host) {
+    const uint32_t axis1 = s.ExtendedAxis ? s.Sample.dwZpos : s.Sample.dwUpos;
+    FollowTrigger(host, AxisValue(axis1), s.Trigger1Rest, s.Trigger1Held, s.TriggerKey1);
+    FollowTrigger(host, AxisValue(s.Sample.dwVpos), s.Trigger2Rest, s.Trigger2Held,
+                  s.TriggerKey2);
+}
+
+void SendDpadKeys(MapperState& s, Host& host, Controls& ui) {
+    const int32_t pov = AxisValue(s.Sample.dwPOV);
+    struct Entry {
+        Direction direction;
+        bool& held;
+        int32_t& key;
+    };
+    const Entry entries[] = {
+        {Direction::Up, s.PovUpHeld, s.PovUpKey},
+        {Direction::Right, s.PovRightHeld, s.PovRightKey},
+        {Direction::Down, s.PovDownHeld, s.PovDownKey},
+        {Direction::Left, s.PovLeftHeld, s.PovLeftKey},
+    };
+    for (const Entry& e : entries) {
+        const bool active = DirectionActive(s, e.direction, pov);
+        const bool is_down = e.direction == Direction::Down;
+        if (active && !e.held) {
+            if (!s.DpadMoves) {
+                e.held = true;
+                if (!is_down) {
+                    SendKey(host, e.key, false);
+                }
+            } else if (s.Latched[kChordModifier]) {
+                e.held = true;
+                SendKey(host, e.key, false);
+            }
+        } else if (!active && e.held) {
+            e.held = false;
+            if (!is_down || s.DpadMoves) {
+                SendKey(host, e.key, true);
+            } else {
+                s.MouseLocked = !s.MouseLocked;
+                ui.SetLabelMsSTCaption(s.MouseLocked ? "已经锁定鼠标" : "鼠标已解锁");
+            }
+        }
+    }
+}
+
+void MoveByDpad(MapperState& s, Host& host) {
+    if (!s.DpadMoves) {
+        return;
+    }
+    const auto& pa = s.PovAngles;
+    const int32_t pov = AxisValue(s.Sample.dwPOV);
+    struct Row {
+        int32_t angle;
+        double fx;
+        double fy;
+    };
+    const Row rows[] = {
+        {pa[1], 0.0, -1.0},
+        {MeanAngle(pa[1], pa[2]), kDiagonal, -kDiagonal},
+        {pa[2], kDiagonal, 0.0},
+        {MeanAngle(pa[2], pa[3]), kDiagonal, kDiagonal},
+        {pa[3], 0.0, kDiagonal},
+        {MeanAngle(pa[3], pa[4]), -kDiagonal, kDiagonal},
+        {pa[4], -kDiagonal, 0.0},
+        {MeanAngle(pa[4], pa[5]), -kDiagonal, -kDiagonal},
+    };
+    const Row* found = nullptr;
+    if (!s.Latched[kChordModifier]) {
+        for (const Row& row : rows) {
+            if (row.angle == pov) {
+                found = &row;
+                break;
+            }
+        }
+    }
+    if (found != nullptr) {
+        const int32_t r = s.WalkRadius;
+        const auto x = WalkCoordinate(s.CentreX, r, found->fx);
+        const auto y = WalkCoordinate(s.CentreY, r, found->fy);
+        if (x && y) {
+            host.SetCursorPos(*x, *y);
+        }
+        if (!s.FollowHeld) {
+            SendKey(host, s.FollowKey, false);
+            s.FollowHeld = true;
+        }
+    } else if (s.FollowHeld) {
+        SendKey(host, s.FollowKey, true);
+        s.FollowHeld = false;
+    }
+}
+
+} // namespace quillom

@@ -1,0 +1,66 @@
+// The engine's stages. Each works on the one MapperState and reaches the machine only through
+// the Host and the window only through Controls. All run on the window thread.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/controls.h"
+#include "engine/mapper_state.h"
+#include "engine/sample.h"
+#include "host/host.h"
+
+namespace quillom {
+
+// --- The 5 ms tick -------------------------------------------------------------------------
+// Re-entry guard, one poll of the selected pad, analog-mode test, buttons, lamps, sticks, the
+// dispatch stages while SimulationOn, and the live radius adjustment.
+void MainTick(MapperState& s, Host& host, Controls& ui);
+
+// --- Cursor geometry -----------------------------------------------------------------------
+// Centre from the clip rectangle, while Timer1 runs.
+void TrackCentre(MapperState& s, Host& host, Controls& ui);
+// AttackRadius := CentreX * value / maximum of HScroll1.
+void RecomputeAttackRadius(MapperState& s, const Controls& ui);
+// Puts the move (attack) target onto its circle, in the direction in which it lay.
+void ProjectMoveTarget(MapperState& s);
+void ProjectAttackTarget(MapperState& s);
+// Gives the step (dx, dy) the length r, keeping its quadrant. Leaves it alone when dy is 0.
+void RescaleStep(int32_t& dx, int32_t& dy, int32_t r);
+// Button 9 held: the sticks' horizontal side steps the attack and walk-radius bars.
+void AdjustRadiiLive(MapperState& s, Controls& ui);
+// Button 9 with button 5 released: the centre becomes the cursor position for good.
+void SetCentreAtCursor(MapperState& s, Host& host, Controls& ui);
+
+// --- Sticks --------------------------------------------------------------------------------
+// Stick targets, the previews, and then, while SimulationOn, placement or free movement.
+void MapSticks(MapperState& s, Host& host, Controls& ui);
+// One accelerating relative step along `reading`.
+void StepCursorRelative(MapperState& s, Host& host, const StickReading& reading);
+
+// --- Holds (every 50 ms) -------------------------------------------------------------------
+// Follow key while the move stick is deflected; stick auto-attack while the aim stick is.
+void UpdateHolds(MapperState& s, Host& host);
+
+// --- Buttons -------------------------------------------------------------------------------
+// Per-button keys, auto taps and the button-9 chords. Yields after each tap's key-down and
+// after each newly taken press.
+void SendButtonKeys(MapperState& s, Host& host, Controls& ui);
+// The pad buttons that act as the left and right mouse buttons.
+void SendClickButtons(MapperState& s, Host& host);
+
+// --- D-pad and triggers --------------------------------------------------------------------
+void SendTriggerKeys(MapperState& s, Host& host);
+void SendDpadKeys(MapperState& s, Host& host, Controls& ui);
+void MoveByDpad(MapperState& s, Host& host);
+
+// --- Output helpers ------------------------------------------------------------------------
+// A key event for a bound code. A code outside 0..255 cannot be sent and is skipped; callers
+// change their held flags as if it had been.
+void SendKey(Host& host, int32_t code, bool up);
+
+// Lets go of everything the engine holds (keys of latched buttons, the follow key, the attack,
+// mouse buttons, D-pad and trigger keys) and clears the flags, so nothing stays stuck when the
+// program ends.
+void ReleaseHeldOutputs(MapperState& s, Host& host);
+
+} // namespace quillom

@@ -1,0 +1,130 @@
+// The centre, the two radii, and putting targets and steps onto their circles.
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/numeric.h"
+
+namespace quillom {
+
+namespace {
+
+// Slightly less than pi/2: the angle of a target straight left or right of the centre.
+constexpr double kSideAngle = 1.5707963;
+
+void ProjectTarget(const MapperState& s, int32_t& x, int32_t& y, int32_t radius) {
+    const auto dx = FitInt32(int64_t(x) - s.CentreX);
+    const auto dy = FitInt32(int64_t(y) - s.CentreY);
+    if (!dx || !dy) {
+        return;
+    }
+    const double theta =
+        *dy == 0 ? kSideAngle : std::fabs(std::atan(double(*dx) / double(*dy)));
+    const double sx = *dx >= 0 ? 1.0 : -1.0;
+    const double sy = *dy >= 0 ? 1.0 : -1.0;
+    if (auto nx = RoundToInt32(sx * (std::sin(theta) * radius) + s.CentreX)) {
+        x = *nx;
+    }
+    if (auto ny = RoundToInt32(sy * (std::cos(theta) * radius) + s.CentreY)) {
+        y = *ny;
+    }
+}
+
+} // namespace
+
+void TrackCentre(MapperState& s, Host& host, Controls& ui) {
+    if (!ui.Timer1Running()) {
+        return;
+    }
+    Rect clip;
+    if (!host.GetClipCursor(clip)) {
+        return;
+    }
+    if (auto y = RoundToInt32(clip.bottom / 2.0 - 40.0)) {
+        s.CentreY = *y;
+    }
+    if (auto x = RoundToInt32(clip.right / 2.0)) {
+        s.CentreX = *x;
+    }
+    RecomputeAttackRadius(s, ui);
+}
+
+void RecomputeAttackRadius(MapperState& s, const Controls& ui) {
+    const int32_t percent = ui.BarValue(ScrollBar::HScroll1);
+    const int32_t maximum = ui.BarMax(ScrollBar::HScroll1);
+    const auto product = FitInt32(int64_t(s.CentreX) * percent);
+    if (!product || maximum == 0) {
+        return;
+    }
+    if (auto r = RoundToInt32(double(*product) / double(maximum))) {
+        s.AttackRadius = *r;
+    }
+}
+
+void ProjectMoveTarget(MapperState& s) { ProjectTarget(s, s.MoveX, s.MoveY, s.WalkRadius); }
+
+void ProjectAttackTarget(MapperState& s) {
+    ProjectTarget(s, s.AttackX, s.AttackY, s.AttackRadius);
+}
+
+void RescaleStep(int32_t& dx, int32_t& dy, int32_t r) {
+    if (dy == 0) {
+        return;
+    }
+    // dx == dy needs no case of its own: the angle is then pi/4 and both signs are kept.
+    const double theta = std::fabs(std::atan(double(dx) / double(dy)));
+    const double sx = dx >= 0 ? 1.0 : -1.0;
+    const double sy = dy >= 0 ? 1.0 : -1.0;
+    const auto nx = RoundToInt32(sx * (std::sin(theta) * r));
+    const auto ny = RoundToInt32(sy * (std::cos(theta) * r));
+    if (nx) {
+        dx = *nx;
+    }
+    if (ny) {
+        dy = *ny;
+    }
+}
+
+void AdjustRadiiLive(MapperState& s, Controls& ui) {
+    if (!s.Pressed[9]) {
+        return;
+    }
+    if (s.AttackX > s.CentreX) {
+        ui.StepBar(ScrollBar::HScroll1, +1);
+        ui.Yield();
+        s.AttackPercent = ui.BarValue(ScrollBar::HScroll1);
+    }
+    if (s.AttackX < s.CentreX) {
+        ui.StepBar(ScrollBar::HScroll1, -1);
+        ui.Yield();
+        s.AttackPercent = ui.BarValue(ScrollBar::HScroll1);
+    }
+    RecomputeAttackRadius(s, ui);
+    if (s.MoveX > s.CentreX) {
+        ui.StepBar(ScrollBar::HScrollWaklL, +1);
+        ui.Yield();
+        s.WalkRadius = ui.BarValue(ScrollBar::HScrollWaklL);
+        if (s.WalkRadius > s.WalkRadiusMax) {
+            s.WalkRadius = s.WalkRadiusMax;
+        }
+    }
+    if (s.MoveX < s.CentreX) {
+        ui.StepBar(ScrollBar::HScrollWaklL, -1);
+        ui.Yield();
+        s.WalkRadius = ui.BarValue(ScrollBar::HScrollWaklL);
+        if (s.WalkRadius < kWalkRadiusMin) {
+            s.WalkRadius = kWalkRadiusMin;
+        }
+    }
+}
+
+void SetCentreAtCursor(MapperState& s, Host& host, Controls& ui) {
+    ui.StopTimer1();
+    Point cursor;
+    if (host.GetCursorPos(cursor)) {
+        s.CentreY = cursor.y;
+        s.CentreX = cursor.x;
+    }
+    RecomputeAttackRadius(s, ui);
+}
+
+} // namespace quillom

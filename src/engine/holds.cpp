@@ -1,0 +1,60 @@
+// The 50 ms holds: the follow key while the move stick is deflected, and the stick
+// auto-attack (right button, or Shift with the left button in ranged mode).
+#include "engine/engine.h"
+
+namespace quillom {
+
+namespace {
+
+constexpr int32_t kVkShift = 16;
+
+} // namespace
+
+void UpdateHolds(MapperState& s, Host& host) {
+    if (s.PadId == kNoPad || host.joyGetPosEx(uint32_t(s.PadId), s.Sample) != kJoyNoError) {
+        return;
+    }
+    // Fresh stick targets, before any projection; the next main tick projects its own.
+    SetStickTarget(s, ReadStick(s, MoveStick(s)), s.WalkRadius, s.MoveX, s.MoveY);
+    SetStickTarget(s, ReadStick(s, AimStick(s)), s.AttackRadius, s.AttackX, s.AttackY);
+
+    if (!s.DpadMoves) {
+        const bool move_centred = s.MoveX == s.CentreX && s.MoveY == s.CentreY;
+        if (move_centred) {
+            if (s.FollowHeld) {
+                SendKey(host, s.FollowKey, true);
+                s.FollowHeld = false;
+            }
+        } else if (!s.FollowHeld) {
+            SendKey(host, s.FollowKey, false);
+            s.FollowHeld = true;
+        }
+    }
+
+    const bool aim_centred = s.AttackX == s.CentreX && s.AttackY == s.CentreY;
+    if (aim_centred || !s.MouseLocked) {
+        if (s.AutoAttackHeld && s.StickAutoAttack) {
+            if (s.ShiftAttackHeld) {
+                SendKey(host, kVkShift, true);
+                host.mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);
+                s.ShiftAttackHeld = false;
+            }
+            // Sent even when this stage pressed no right button (ranged attack).
+            host.mouse_event(kMouseEventRightUp, 0, 0, 0, 0);
+            s.AutoAttackHeld = false;
+        }
+    } else if (s.StickAutoAttack && !s.AutoAttackHeld) {
+        if (!s.RangedMode) {
+            host.mouse_event(kMouseEventRightDown, 0, 0, 0, 0);
+        } else if (!ButtonLatched(s, s.RightClickButton)) {
+            SendKey(host, kVkShift, false);
+            host.mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
+            s.ShiftAttackHeld = true;
+        }
+        // A ranged attack while the right click button is held presses nothing, so that the
+        // player's right-button skill is used; the decision still counts as taken.
+        s.AutoAttackHeld = true;
+    }
+}
+
+} // namespace quillom
