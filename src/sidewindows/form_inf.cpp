@@ -1,0 +1,146 @@
+// The help window: how to set up the game and the pad, and a picture of the default controls.
+#include "form_inf.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QLabel>
+#include <QList>
+#include <QMoveEvent>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "cjk_font.h"
+
+namespace quillom {
+
+namespace {
+
+// The help texts, character for character: ASCII digits, letters, "+" and the full stops after
+// the leading numbers; curly quotation marks (text 2 really has a closing one before and an
+// opening one after its quoted words); the blank before "。" in text 1; full-width punctuation
+// everywhere else. The file is UTF-8 and compiled as such.
+// clang-format off
+constexpr std::array<const char*, 14> kHelpTexts = {
+    "1.请在暗黑3控制设置界面里，把“朝游标位置移动”的快捷键设置为“W” 。或把它和软件中“跟随鼠标键”设置成一样。",
+    "2.如果进入游戏不能控制，请在视频设置里，把显示模式设置为：”窗口全屏“。",
+    "3.请先按手柄上的“MODE”键或“ANALOG”键以打开手柄的摇杆。",
+    "4.十字键控制移动模式下，左摇杆控制鼠标无死角。按住B9，按十字键是模拟对应的快捷键。",
+    "5.远程英雄模式下，右摇杆自动攻击默认为原地左键攻击，要使用右键技能，必须按右键模拟键。",
+    "6.所有按键均可自定义，在文本框中按键盘键就可以自定义。",
+    "默认快捷键说明（不同手柄对应的位置不一样）：",
+    "手柄方向键↓：切换鼠标锁定。解释：鼠标锁定时，方便控制攻击方向，鼠标解锁时可以全屏移动，方便管理物品技能。",
+    "手柄按钮9+左摇杆：变更移动活动半径。（改变移动鼠标死区）",
+    "手柄按钮9+右摇杆：变更鼠标活动半径。同推动攻击距离滑块。（改变攻击方向死区）",
+    "手柄按钮9+按钮1：切换远程攻击模式。",
+    "手柄按钮9+按钮2：切换十字键控制移动模式。",
+    "手柄按钮9+按钮6：切换自动攻击。解释：自动攻击指当右摇杆有指向时，自动模拟按住鼠标右键攻击。",
+    "手柄按钮9+按钮5：以当前鼠标位置设置为鼠标活动正中心。当视角改变时一定要重新设置中心。（非常重要）",
+};
+// clang-format on
+
+constexpr char kLineBreak[] = "\r\n";
+constexpr char kPadPicture[] = ":/quillom/sidewindows/pad_picture.png";
+
+} // namespace
+
+QString BuildHelpText() {
+    // The whole text is replaced on every build, so a window that is built again never shows
+    // it twice.
+    QString text = QString::fromUtf8(kHelpTexts[0]) + QLatin1String(kLineBreak);
+    for (std::size_t i = 1; i + 1 < kHelpTexts.size(); ++i) {
+        text += QString::fromUtf8(kHelpTexts[i]) + QLatin1String(kLineBreak);
+    }
+    text += QString::fromUtf8(kHelpTexts.back());
+    return text;
+}
+
+FormInf::FormInf(QWidget* owner)
+    // A tool window with a parent is owned by it: it stays above it, has no taskbar entry and
+    // leaves the owner usable. Only the close box is asked for.
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      text1_(new QPlainTextEdit(this)), image1_(new QLabel(this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf8("快捷键说明"));
+    setFont(CjkFont(QString::fromUtf8("微软雅黑"), 10.5, true));
+    setFixedSize(kFormInfOuterWidth, kFormInfOuterHeight);
+
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setGeometry(8, 8, 641, 225);
+    text1_->setReadOnly(true);
+    text1_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text1_->setPlainText(BuildHelpText());
+
+    // The picture is larger than the room below the text; like the text box, it is clipped by
+    // the window's edge, and the picture keeps its bottom and right margins plain for that.
+    image1_->setObjectName(QStringLiteral("Image1"));
+    image1_->setGeometry(16, 240, 644, 515);
+    image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    image1_->setPixmap(QPixmap(QString::fromLatin1(kPadPicture)));
+}
+
+void FormInf::PlaceOverOwner() {
+    const QSize margins = frameGeometry().size() - size();
+    placed_frame_margins_ = margins;
+    setFixedSize(kFormInfOuterWidth - margins.width(), kFormInfOuterHeight - margins.height());
+
+    QWidget* owner = parentWidget();
+    if (owner == nullptr) {
+        return;
+    }
+    const QRect owner_frame = owner->window()->frameGeometry();
+    int left = owner_frame.x() + (owner_frame.width() - kFormInfOuterWidth) / 2;
+    int top = owner_frame.y() + (owner_frame.height() - kFormInfOuterHeight) / 2;
+    // The help window is taller than the main window; near a screen edge, centring would put
+    // its title bar out of reach, so it is kept on the owner's screen, top edge first.
+    if (const QScreen* screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        left = std::max(room.left(), std::min(left, room.x() + room.width() - kFormInfOuterWidth));
+        top = std::max(room.top(), std::min(top, room.y() + room.height() - kFormInfOuterHeight));
+    }
+    move(left, top);
+}
+
+void FormInf::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        PlaceOverOwner();
+    }
+    QWidget::showEvent(event);
+}
+
+void FormInf::moveEvent(QMoveEvent* event) {
+    // On X11 the window manager reports the frame only after the window is mapped; once it
+    // is known, the outer size and the centring are made good.
+    if (isVisible() && frameGeometry().size() - size() != placed_frame_margins_) {
+        PlaceOverOwner();
+    }
+    QWidget::moveEvent(event);
+}
+
+FormInf* ShowFormInf(QWidget* owner) {
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    // The owner's help window is its FormInf child that is not closed; a closed one only
+    // waits for its deletion.
+    const QList<FormInf*> forms = owner->findChildren<FormInf*>(Qt::FindDirectChildrenOnly);
+    for (FormInf* form : forms) {
+        if (!form->isHidden()) {
+            form->raise();
+            form->activateWindow();
+            return form;
+        }
+    }
+    auto* form = new FormInf(owner);
+    form->show();
+    form->activateWindow();
+    return form;
+}
+
+} // namespace quillom

@@ -1,0 +1,49 @@
+// The help window: how to set up the game and the pad, and a picture of the default controls.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace quillom {
+
+// Outer size of the help window, frame included, in pixels.
+inline constexpr int kFormInfOuterWidth = 656;
+inline constexpr int kFormInfOuterHeight = 735;
+
+// The help text: the 14 texts in order, CR LF between consecutive texts, none after the last.
+QString BuildHelpText();
+
+// The help window. A tool window owned by the main window: it stays in front of its owner
+// without blocking it, has no taskbar entry, and is deleted when closed, so every opening
+// builds it (and its text) afresh.
+class FormInf final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FormInf(QWidget* owner);
+
+    QPlainTextEdit* Text1() const { return text1_; }
+    QLabel* Image1() const { return image1_; }
+
+    // Sizes the window to its outer size with the frame it has now and centres it over its
+    // owner. Runs when the window is shown; again once the window manager has told the frame.
+    void PlaceOverOwner();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    QPlainTextEdit* text1_;
+    QLabel* image1_;
+    QSize placed_frame_margins_;
+};
+
+// The click of "使用说明": shows the owner's help window without blocking the owner. Loads it
+// (building its text) when it is not open; if it is open, only brings it to the front.
+FormInf* ShowFormInf(QWidget* owner);
+
+} // namespace quillom
