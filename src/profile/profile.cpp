@@ -32,8 +32,7 @@ constexpr int32_t kWalkRadiusForZero = 50;
 constexpr std::size_t kMaxItemBytes = 256;
 
 // One item of the file: an integer or a flag field, and whether a line end follows it.
-template <typename State>
-struct ProfileItem {
+template <typename State> struct ProfileItem {
     using Integer = std::conditional_t<std::is_const_v<State>, const int32_t, int32_t>;
     using Flag = std::conditional_t<std::is_const_v<State>, const bool, bool>;
     Integer* integer = nullptr;
@@ -42,8 +41,7 @@ struct ProfileItem {
 };
 
 // The stored fields in file order, line by line.
-template <typename State>
-std::array<ProfileItem<State>, kProfileItems> ProfileItems(State& s) {
+template <typename State> std::array<ProfileItem<State>, kProfileItems> ProfileItems(State& s) {
     std::array<ProfileItem<State>, kProfileItems> items{};
     std::size_t n = 0;
     auto integer = [&](auto& field) { items[n++].integer = &field; };
@@ -104,8 +102,8 @@ std::string FormatProfile(const MapperState& s) {
         }
         if (item.integer != nullptr) {
             std::array<char, 16> digits{};
-            const auto result = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                              *item.integer);
+            const auto result =
+                std::to_chars(digits.data(), digits.data() + digits.size(), *item.integer);
             text.append(digits.data(), result.ptr);
         } else {
             text += *item.flag ? kTrue : kFalse;
@@ -187,7 +185,9 @@ private:
     std::size_t end_ = 0;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A decimal number: optional sign, digits with an optional point (at least one digit), and an
 // optional exponent. Sets `negative_exponent` when the exponent carries a minus.
@@ -235,12 +235,13 @@ std::optional<int32_t> ReadInteger(std::string_view text) {
     if (text.front() == '+') {
         text.remove_prefix(1);
     }
-    // from_chars ignores the locale, so a German decimal comma cannot change what a file means.
+    // from_chars ignores the locale: where the decimal mark is a comma, "2.5" still reads 2.5.
+    // The decimal becomes the nearest double first: a tie is only seen to 17 significant digits.
     double value = 0.0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
-        // With at most kMaxItemBytes digits, only a negative exponent can underflow; anything
-        // else out of the double range is far outside int32.
+        // An item has at most kMaxItemBytes digits, so with a negative exponent the number is
+        // too small for a double (it rounds to 0); otherwise it is far outside int32.
         return negative_exponent ? std::optional<int32_t>(0) : std::nullopt;
     }
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {

@@ -53,7 +53,8 @@ bool ReplaceFileContents(const fs::path& path, std::string_view bytes) {
     const DWORD old_attributes = GetFileAttributesW(path.c_str());
     const bool has_old = old_attributes != INVALID_FILE_ATTRIBUTES;
     // A read-only profile is one the user froze: opening it for writing would fail, so does this.
-    if (has_old && (old_attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // ReplaceFileW would also move a directory aside, so one in the file's place stops it here.
+    if (has_old && (old_attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         return false;
     }
     HANDLE file = INVALID_HANDLE_VALUE;

@@ -224,8 +224,8 @@ class ProfileFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() / ("quillom-profile-" + std::to_string(getpid()) +
-                                               "-" + info->test_suite_name() + "-" + info->name());
+        folder_ = fs::temp_directory_path() / ("quillom-profile-" + std::to_string(getpid()) + "-" +
+                                               info->test_suite_name() + "-" + info->name());
         fs::remove_all(folder_);
         ASSERT_TRUE(fs::create_directories(folder_));
         file_ = folder_ / "TheSets.txt";
