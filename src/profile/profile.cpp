@@ -279,6 +279,12 @@ bool SaveSettings(const std::filesystem::path& path, const MapperState& s) {
 }
 
 void LoadSettings(const std::filesystem::path& path, MapperState& s) {
+    // Only a regular file is read: opening a FIFO would hold up the start-up until some other
+    // program writes to it.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return;
+    }
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         return;

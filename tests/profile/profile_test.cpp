@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "profile/profile.h"
 #include "profile_fixture.h"
 
@@ -78,13 +80,17 @@ TEST_F(ProfileFile, MissingEmptyOrUnreadableFileLeavesTheDefaults) {
     EXPECT_TRUE(Profile(s) == Profile(defaults));
 }
 
-#ifdef __linux__
-TEST(ProfileEndlessFile, ReadingAnEndlessStreamStops) {
+// A device or a FIFO in the file's place is not read: the start-up neither reads forever nor
+// waits for a writer.
+TEST_F(ProfileFile, SpecialFilesAreNotRead) {
     MapperState s = DefaultState();
     LoadSettings("/dev/zero", s);
     EXPECT_TRUE(Profile(s) == Profile(DefaultState()));
+
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    LoadSettings(file_, s);
+    EXPECT_TRUE(Profile(s) == Profile(DefaultState()));
 }
-#endif
 
 TEST_F(ProfileFile, FileEndingAfterLine45KeepsTheLaterDefaults) {
     const MapperState s = LoadText(file_, FirstLines(kDistinctText, 45));
