@@ -51,6 +51,8 @@ struct JoyInfoEx {
     uint32_t dwReserved1 = 0;
     uint32_t dwReserved2 = 0;
     uint32_t room[3] = {};
+
+    friend bool operator==(const JoyInfoEx&, const JoyInfoEx&) = default;
 };
 static_assert(sizeof(JoyInfoEx) == kSampleSize);
 
