@@ -32,9 +32,8 @@ class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(server_.Start(std::to_string(kScreenWidth) + "x" +
-                                      std::to_string(kScreenHeight) + "x24",
-                                  error))
+        ASSERT_TRUE(server_.Start(
+            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", error))
             << error;
     }
     void TearDown() override {
@@ -48,7 +47,8 @@ private:
     XvfbServer server_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+[[maybe_unused]] ::testing::Environment* const kXvfb =
+    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 std::unique_ptr<Host> OpenHost(const LinuxHostOptions& options = {}) {
     std::string error;
@@ -323,12 +323,9 @@ TEST_F(LinuxHostKeys, ButtonMasksFollowDownAndUp) {
         unsigned mask;
     };
     const Step steps[] = {
-        {kMouseEventLeftDown, Button1Mask},
-        {kMouseEventRightDown, Button1Mask | Button3Mask},
-        {kMouseEventLeftUp, Button3Mask},
-        {kMouseEventRightUp, 0},
-        {kMouseEventRightDown, Button3Mask},
-        {kMouseEventRightUp, 0},
+        {kMouseEventLeftDown, Button1Mask},  {kMouseEventRightDown, Button1Mask | Button3Mask},
+        {kMouseEventLeftUp, Button3Mask},    {kMouseEventRightUp, 0},
+        {kMouseEventRightDown, Button3Mask}, {kMouseEventRightUp, 0},
     };
     host_->SetCursorPos(200, 200);
     for (const Step& s : steps) {
@@ -480,8 +477,8 @@ TEST_F(LinuxHostTitle, WithoutAWindowManagerTheFocusWindowAndItsParents) {
 }
 
 TEST_F(LinuxHostTitle, AnActiveWindowThatIsGoneFallsBackWithoutKillingTheProcess) {
-    const Window gone = XCreateSimpleWindow(witness_.display(), witness_.root(), 0, 0, 10, 10, 0,
-                                            0, 0);
+    const Window gone =
+        XCreateSimpleWindow(witness_.display(), witness_.root(), 0, 0, 10, 10, 0, 0, 0);
     XDestroyWindow(witness_.display(), gone);
     const Window game = MakeWindow();
     SetNetWmName(game, kGameTitle);
@@ -502,8 +499,8 @@ TEST_F(LinuxHostTitle, AnActiveWindowThatIsGoneFallsBackWithoutKillingTheProcess
 class VirtualPad {
 public:
     VirtualPad(int axes, int buttons, int hats) {
-        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes,
-                                                    buttons, hats);
+        const int index =
+            SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
         EXPECT_GE(index, 0) << SDL_GetError();
         if (index >= 0) {
             joystick_ = SDL_JoystickOpen(index);

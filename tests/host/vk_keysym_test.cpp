@@ -15,9 +15,9 @@ namespace {
 
 // Every code that has a display name in the key boxes.
 std::vector<int32_t> NamedCodes() {
-    std::vector<int32_t> codes = {1,  2,  3,  4,  8,  9,  12,  13,  16,  17,  18,  19,  20,  27,
-                                  32, 33, 34, 35, 36, 37, 38,  39,  40,  41,  42,  43,  44,  45,
-                                  46, 47, 106, 107, 108, 109, 110, 111, 144, 192};
+    std::vector<int32_t> codes = {1,  2,  3,  4,  8,   9,   12,  13,  16,  17,  18,  19, 20,
+                                  27, 32, 33, 34, 35,  36,  37,  38,  39,  40,  41,  42, 43,
+                                  44, 45, 46, 47, 106, 107, 108, 109, 110, 111, 144, 192};
     for (int32_t c = 48; c <= 57; ++c) {
         codes.push_back(c);
     }
@@ -65,16 +65,15 @@ TEST(VirtualKeyKeysym, NoKeysymCapturesAsTwoCodes) {
             continue;
         }
         const auto [it, fresh] = seen.emplace(e.keysym, e.vk);
-        EXPECT_TRUE(fresh || it->second == e.vk)
-            << "keysym 0x" << std::hex << e.keysym << std::dec << " as " << it->second << " and "
-            << int(e.vk);
+        EXPECT_TRUE(fresh || it->second == e.vk) << "keysym 0x" << std::hex << e.keysym << std::dec
+                                                 << " as " << it->second << " and " << int(e.vk);
     }
 }
 
 TEST(VirtualKeyKeysym, StandardKeyboardIsCovered) {
     // Punctuation, sided modifiers, F13-F24: sent even though no key box names them.
-    for (int32_t code : {91,  92,  93,  145, 160, 161, 162, 163, 164, 165, 186, 187, 188,
-                         189, 190, 191, 219, 220, 221, 222, 226, 128, 135}) {
+    for (int32_t code : {91,  92,  93,  145, 160, 161, 162, 163, 164, 165, 186, 187,
+                         188, 189, 190, 191, 219, 220, 221, 222, 226, 128, 135}) {
         EXPECT_NE(KeysymFromVirtualKey(code), 0u) << code;
     }
     for (int32_t code : {0, -1, 5, 7, 10, 255, 256, 1000}) {
@@ -90,10 +89,21 @@ TEST(VirtualKeyKeysym, SendsThePreferredKeysyms) {
         uint32_t keysym;
     };
     const Case cases[] = {
-        {65, XK_a},          {90, XK_z},         {48, XK_0},         {13, XK_Return},
-        {16, XK_Shift_L},    {161, XK_Shift_R},  {165, XK_Alt_R},    {44, XK_Print},
-        {96, XK_KP_0},       {108, XK_KP_Separator},                 {127, XK_F16},
-        {135, XK_F24},       {192, XK_grave},    {226, XK_less},     {173, XF86XK_AudioMute},
+        {65, XK_a},
+        {90, XK_z},
+        {48, XK_0},
+        {13, XK_Return},
+        {16, XK_Shift_L},
+        {161, XK_Shift_R},
+        {165, XK_Alt_R},
+        {44, XK_Print},
+        {96, XK_KP_0},
+        {108, XK_KP_Separator},
+        {127, XK_F16},
+        {135, XK_F24},
+        {192, XK_grave},
+        {226, XK_less},
+        {173, XF86XK_AudioMute},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KeysymFromVirtualKey(c.vk), c.keysym) << c.vk;

@@ -12,11 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace quillom {
 
-XvfbServer::~XvfbServer() { Stop(); }
+XvfbServer::~XvfbServer() {
+    Stop();
+}
 
 bool XvfbServer::Start(const std::string& screen, std::string& error) {
     Stop();
@@ -57,8 +57,8 @@ bool XvfbServer::Start(const std::string& screen, std::string& error) {
     close(fds[1]);
     if (spawned != 0) {
         close(fds[0]);
-        error = std::string("cannot start Xvfb (install the xvfb package): ") +
-                std::strerror(spawned);
+        error =
+            std::string("cannot start Xvfb (install the xvfb package): ") + std::strerror(spawned);
         return false;
     }
     pid_ = pid;

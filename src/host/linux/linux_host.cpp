@@ -231,9 +231,9 @@ void LinuxHost::StartPads() {
     pads_started_ = true;
     // Only arrivals and departures are read from the event queue; the state is read directly,
     // so the per-change events would only pile up.
-    for (Uint32 type : {Uint32(SDL_JOYAXISMOTION), Uint32(SDL_JOYBALLMOTION),
-                        Uint32(SDL_JOYHATMOTION), Uint32(SDL_JOYBUTTONDOWN),
-                        Uint32(SDL_JOYBUTTONUP)}) {
+    for (Uint32 type :
+         {Uint32(SDL_JOYAXISMOTION), Uint32(SDL_JOYBALLMOTION), Uint32(SDL_JOYHATMOTION),
+          Uint32(SDL_JOYBUTTONDOWN), Uint32(SDL_JOYBUTTONUP)}) {
         SDL_EventState(type, SDL_IGNORE);
     }
 #if SDL_VERSION_ATLEAST(2, 24, 0)
@@ -269,9 +269,8 @@ void LinuxHost::UpdatePads() {
     SDL_JoystickUpdate();
     SDL_Event events[8];
     bool changed = false;
-    int n = 0;
-    while ((n = SDL_PeepEvents(events, int(std::size(events)), SDL_GETEVENT, SDL_JOYDEVICEADDED,
-                               SDL_JOYDEVICEREMOVED)) > 0) {
+    while (SDL_PeepEvents(events, int(std::size(events)), SDL_GETEVENT, SDL_JOYDEVICEADDED,
+                          SDL_JOYDEVICEREMOVED) > 0) {
         changed = true;
     }
     if (changed) {
@@ -375,8 +374,8 @@ uint32_t LinuxHost::joyGetPosEx(uint32_t id, JoyInfoEx& info) {
     }
     info.dwButtons = buttons;
     info.dwButtonNumber = down;
-    info.dwPOV = SDL_JoystickNumHats(pad) > 0 ? PovFromHat(SDL_JoystickGetHat(pad, 0))
-                                              : kPovCentred;
+    info.dwPOV =
+        SDL_JoystickNumHats(pad) > 0 ? PovFromHat(SDL_JoystickGetHat(pad, 0)) : kPovCentred;
     info.dwReserved1 = 0;
     info.dwReserved2 = 0;
     return kJoyNoError;
@@ -442,8 +441,9 @@ void LinuxHost::mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t /*d
 
 // --- the cursor -------------------------------------------------------------------------------
 
-// Relative motion is what a mouse sends: programs that read raw mouse input (as games under a
-// Windows compatibility layer may) see it, and it needs no round trip to the server.
+// Relative motion needs no round trip, and the server applies it to wherever the cursor is when
+// the move arrives; an absolute target computed here would undo a move of the real mouse made in
+// between. The absolute way is kept for servers that would accelerate relative XTest motion.
 void LinuxHost::MoveBy(int32_t dx, int32_t dy) {
     if (relative_moves_) {
         XTestFakeRelativeMotionEvent(display_, ClampToWire(dx), ClampToWire(dy), CurrentTime);
@@ -504,11 +504,11 @@ bool ReadDeviceInt(Display* display, int device, Atom property, int32_t& value) 
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    bool ok = XIGetProperty(display, device, property, 0, 1, False, AnyPropertyType, &type,
-                            &format, &items, &after, &data) == Success &&
+    bool ok = XIGetProperty(display, device, property, 0, 1, False, AnyPropertyType, &type, &format,
+                            &items, &after, &data) == Success &&
               items >= 1 && data != nullptr;
     if (ok && format == 8) {
-        value = *reinterpret_cast<const int8_t*>(data);
+        value = data[0];
     } else if (ok && format == 16) {
         int16_t v = 0;
         std::memcpy(&v, data, sizeof v);
@@ -524,10 +524,10 @@ bool ReadDeviceInt(Display* display, int device, Atom property, int32_t& value) 
     return ok;
 }
 
-// Whether relative motion sent through XTest reaches the cursor unscaled. X servers since 1.10
+// Whether relative motion sent through XTest reaches the cursor unscaled. Current X servers
 // never accelerate their XTest pointers, which therefore carry no acceleration properties at
-// all; the servers before accelerated them like a mouse unless the device's profile was "none"
-// (-1). Without XInput 2 there is no telling.
+// all; older ones accelerated them like a mouse unless the device's profile was "none" (-1).
+// Without XInput 2 there is no telling.
 bool LinuxHost::XTestMotionIsUnscaled() {
     int opcode = 0;
     int event = 0;
@@ -654,9 +654,8 @@ std::string LinuxHost::ForegroundTitle() {
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
     constexpr int kMaxDepth = 64;
-    for (int depth = 0; depth < kMaxDepth && focus != None && focus != PointerRoot &&
-                        focus != root_;
-         ++depth) {
+    for (int depth = 0;
+         depth < kMaxDepth && focus != None && focus != PointerRoot && focus != root_; ++depth) {
         if (!ReadTitle(focus, title)) {
             return {};
         }

@@ -13,9 +13,9 @@ struct LinuxHostOptions {
     // The X display to open; empty means $DISPLAY.
     std::string display;
     // Relative moves must arrive unscaled by the server's pointer acceleration. True: send them
-    // as relative XTest motion where the server leaves that unscaled (every server since
-    // X.Org 1.10 does for its XTest pointers), else as below. False: always send each move as
-    // an absolute motion to the cursor's position plus (dx, dy), which is never accelerated.
+    // as relative XTest motion where the server leaves that unscaled (current X servers never
+    // accelerate their XTest pointers), else as below. False: always send each move as an
+    // absolute motion to the cursor's position plus (dx, dy), which is never accelerated.
     bool relative_motion = true;
 };
 

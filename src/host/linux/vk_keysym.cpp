@@ -157,19 +157,18 @@ struct Run {
 };
 
 constexpr Run kRuns[] = {
-    {48, XK_0, 10, D::Both},           // digits
-    {65, XK_a, 26, D::Both},           // letters, sent as the unshifted key
-    {65, XK_A, 26, D::CaptureOnly},    // and their capitals, typed with Shift held
-    {96, XK_KP_0, 10, D::Both},        // keypad digits
-    {112, XK_F1, 24, D::Both},         // F1..F24
+    {48, XK_0, 10, D::Both},        // digits
+    {65, XK_a, 26, D::Both},        // letters, sent as the unshifted key
+    {65, XK_A, 26, D::CaptureOnly}, // and their capitals, typed with Shift held
+    {96, XK_KP_0, 10, D::Both},     // keypad digits
+    {112, XK_F1, 24, D::Both},      // F1..F24
 };
 
 // Second choices, tried after the runs: the keysyms that evdev keyboard maps give the keys
 // Windows calls F13-F18 and browser Refresh.
 constexpr VirtualKeyKeysym kLaterPairs[] = {
-    {124, XF86XK_Tools, D::Both},   {125, XF86XK_Launch5, D::Both},
-    {126, XF86XK_Launch6, D::Both}, {127, XF86XK_Launch7, D::Both},
-    {128, XF86XK_Launch8, D::Both}, {129, XF86XK_Launch9, D::Both},
+    {124, XF86XK_Tools, D::Both},   {125, XF86XK_Launch5, D::Both}, {126, XF86XK_Launch6, D::Both},
+    {127, XF86XK_Launch7, D::Both}, {128, XF86XK_Launch8, D::Both}, {129, XF86XK_Launch9, D::Both},
     {168, XF86XK_Reload, D::Both},
 };
 
@@ -210,10 +209,9 @@ struct Place {
 };
 
 constexpr Place kSymbolPlaces[] = {
-    {10, 49},  {11, 50},  {12, 51},  {13, 52},  {14, 53},  {15, 54},  {16, 55},
-    {17, 56},  {18, 57},  {19, 48},  {20, 189}, {21, 187}, {34, 219}, {35, 221},
-    {47, 186}, {48, 222}, {49, 192}, {51, 220}, {59, 188}, {60, 190}, {61, 191},
-    {94, 226},
+    {10, 49},  {11, 50},  {12, 51},  {13, 52},  {14, 53},  {15, 54},  {16, 55},  {17, 56},
+    {18, 57},  {19, 48},  {20, 189}, {21, 187}, {34, 219}, {35, 221}, {47, 186}, {48, 222},
+    {49, 192}, {51, 220}, {59, 188}, {60, 190}, {61, 191}, {94, 226},
 };
 
 // The letter keys, for layouts whose letters are not Latin.
@@ -235,7 +233,9 @@ template <size_t N> int32_t FindPlace(const Place (&places)[N], uint32_t keycode
 
 // Keysyms 0x20..0xFF are the Latin-1 characters; everything a keyboard has besides characters
 // (function, editing, keypad, modifier and vendor keys) lies above.
-bool IsLatin1Character(uint32_t keysym) { return keysym >= 0x20 && keysym <= 0xFF; }
+bool IsLatin1Character(uint32_t keysym) {
+    return keysym >= 0x20 && keysym <= 0xFF;
+}
 
 bool IsLatinLetter(uint32_t keysym) {
     return (keysym >= XK_a && keysym <= XK_z) || (keysym >= XK_A && keysym <= XK_Z);
@@ -243,7 +243,9 @@ bool IsLatinLetter(uint32_t keysym) {
 
 } // namespace
 
-std::span<const VirtualKeyKeysym> VirtualKeyKeysymTable() { return kTable; }
+std::span<const VirtualKeyKeysym> VirtualKeyKeysymTable() {
+    return kTable;
+}
 
 uint32_t KeysymFromVirtualKey(int32_t vk) {
     uint32_t found = 0;
