@@ -104,7 +104,9 @@ public:
     virtual std::string ForegroundTitle() = 0;
 };
 
-// The host of the platform the program was built for. Defined in exactly one place.
+// The host of the platform the program was built for. Defined in exactly one place. nullptr
+// when the platform's services cannot be reached (no X display); the reason has then been
+// written to standard error. OpenPlatformHost (platform_host.h) gives the reason instead.
 std::unique_ptr<Host> CreatePlatformHost();
 
 } // namespace quillom
