@@ -42,7 +42,8 @@ constexpr char kReadMarkerScript[] = R"js(
 
 // The panel's page: links that would open a new window open in the panel itself, and the
 // page cannot navigate the panel to local files or the program's own resources; only the
-// program's own navigation (Navigate) may.
+// program's own navigation (Navigate) may. Chromium refuses such navigations from web pages
+// already; the rule is stated here so that it does not rest on the engine's defaults.
 class PanelPage final : public QWebEnginePage {
 public:
     explicit PanelPage(QObject* parent) : QWebEnginePage(parent) {
