@@ -12,8 +12,7 @@
 namespace quillom {
 
 // A fixed array indexed from 1, as the pad buttons and the D-pad angles are numbered.
-template <typename T, std::size_t N>
-class OneBased {
+template <typename T, std::size_t N> class OneBased {
 public:
     static constexpr int32_t kFirst = 1;
     static constexpr int32_t kLast = int32_t(N);
@@ -109,6 +108,12 @@ struct MapperState {
     int32_t Trigger2Rest = 0;
     bool Trigger1Held = false;
     bool Trigger2Held = false;
+    // The D-pad down key went down with the held down direction (movement mode with button 9
+    // held). Its release then always sends the key-up, whatever the mode has become since,
+    // so switching modes in between cannot leave the key stuck.
+    bool PovDownKeySent = false;
+
+    friend bool operator==(const MapperState&, const MapperState&) = default;
 };
 
 // The values the window's load step sets before the defaults are applied: the axis constants,

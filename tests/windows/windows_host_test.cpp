@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -234,6 +233,17 @@ TEST(WindowsHostCursor, ClipRectangleIsTheScreenOrTheConfinement) {
     EXPECT_EQ(clipped.bottom, 500);
 }
 
+// The program's one choice of platform picks this backend on Windows.
+TEST(WindowsHostCursor, PlatformHostIsTheWindowsHost) {
+    const auto host = CreatePlatformHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(host->SetCursorPos(321, 123));
+    POINT seen{};
+    ASSERT_NE(::GetCursorPos(&seen), 0);
+    EXPECT_EQ(seen.x, 321);
+    EXPECT_EQ(seen.y, 123);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Synthesized input reaches the foreground window
 
@@ -362,7 +372,7 @@ TEST(WindowsHostPads, NoPadAnswersNonZeroAndLeavesTheSampleAlone) {
         sample.room[2] = 0xABCD;
         const JoyInfoEx before = sample;
         EXPECT_NE(host->joyGetPosEx(id, sample), kJoyNoError);
-        EXPECT_EQ(std::memcmp(&sample, &before, sizeof sample), 0);
+        EXPECT_TRUE(sample == before);
     }
 }
 

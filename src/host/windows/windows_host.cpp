@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -46,6 +47,7 @@ struct SampleBuffer {
     unsigned char room[kSampleSize - sizeof(JOYINFOEX)];
 };
 static_assert(sizeof(SampleBuffer) == kSampleSize);
+static_assert(std::is_trivially_copyable_v<JoyInfoEx>);
 
 // 8-bit text in the system's ANSI code page to UTF-8, through UTF-16. Empty when the text
 // cannot be converted.
@@ -93,10 +95,10 @@ public:
         // its last good sample then, so the call writes into a copy that is kept only on
         // success.
         SampleBuffer buffer;
-        std::memcpy(&buffer, &info, kSampleSize);
+        std::memcpy(&buffer, static_cast<const void*>(&info), kSampleSize);
         const MMRESULT result = ::joyGetPosEx(id, &buffer.record);
         if (result == JOYERR_NOERROR) {
-            std::memcpy(&info, &buffer, kSampleSize);
+            std::memcpy(static_cast<void*>(&info), &buffer, kSampleSize);
         }
         return result;
     }
