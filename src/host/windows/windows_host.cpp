@@ -152,6 +152,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<Host> CreateWindowsHost() { return std::make_unique<WindowsHost>(); }
+std::unique_ptr<Host> CreateWindowsHost() {
+    return std::make_unique<WindowsHost>();
+}
 
 } // namespace quillom
