@@ -80,10 +80,10 @@ void SendButtonKeys(MapperState& s, Host& host, Controls& ui) {
 }
 
 void SendClickButtons(MapperState& s, Host& host) {
-    FollowButton(host, ButtonPressed(s, s.LeftClickButton), s.LeftClickHeld,
-                 kMouseEventLeftDown, kMouseEventLeftUp);
-    FollowButton(host, ButtonPressed(s, s.RightClickButton), s.RightClickHeld,
-                 kMouseEventRightDown, kMouseEventRightUp);
+    FollowButton(host, ButtonPressed(s, s.LeftClickButton), s.LeftClickHeld, kMouseEventLeftDown,
+                 kMouseEventLeftUp);
+    FollowButton(host, ButtonPressed(s, s.RightClickButton), s.RightClickHeld, kMouseEventRightDown,
+                 kMouseEventRightUp);
 }
 
 } // namespace quillom

@@ -55,8 +55,7 @@ std::optional<int32_t> WalkCoordinate(int32_t centre, int32_t r, double factor) 
 void SendTriggerKeys(MapperState& s, Host& host) {
     const uint32_t axis1 = s.ExtendedAxis ? s.Sample.dwZpos : s.Sample.dwUpos;
     FollowTrigger(host, AxisValue(axis1), s.Trigger1Rest, s.Trigger1Held, s.TriggerKey1);
-    FollowTrigger(host, AxisValue(s.Sample.dwVpos), s.Trigger2Rest, s.Trigger2Held,
-                  s.TriggerKey2);
+    FollowTrigger(host, AxisValue(s.Sample.dwVpos), s.Trigger2Rest, s.Trigger2Held, s.TriggerKey2);
 }
 
 void SendDpadKeys(MapperState& s, Host& host, Controls& ui) {
@@ -109,14 +108,10 @@ void MoveByDpad(MapperState& s, Host& host) {
         double fy;
     };
     const Row rows[] = {
-        {pa[1], 0.0, -1.0},
-        {MeanAngle(pa[1], pa[2]), kDiagonal, -kDiagonal},
-        {pa[2], kDiagonal, 0.0},
-        {MeanAngle(pa[2], pa[3]), kDiagonal, kDiagonal},
-        {pa[3], 0.0, kDiagonal},
-        {MeanAngle(pa[3], pa[4]), -kDiagonal, kDiagonal},
-        {pa[4], -kDiagonal, 0.0},
-        {MeanAngle(pa[4], pa[5]), -kDiagonal, -kDiagonal},
+        {pa[1], 0.0, -1.0},       {MeanAngle(pa[1], pa[2]), kDiagonal, -kDiagonal},
+        {pa[2], kDiagonal, 0.0},  {MeanAngle(pa[2], pa[3]), kDiagonal, kDiagonal},
+        {pa[3], 0.0, kDiagonal},  {MeanAngle(pa[3], pa[4]), -kDiagonal, kDiagonal},
+        {pa[4], -kDiagonal, 0.0}, {MeanAngle(pa[4], pa[5]), -kDiagonal, -kDiagonal},
     };
     const Row* found = nullptr;
     if (!s.Latched[kChordModifier]) {

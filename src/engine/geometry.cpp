@@ -17,8 +17,7 @@ void ProjectTarget(const MapperState& s, int32_t& x, int32_t& y, int32_t radius)
     if (!dx || !dy) {
         return;
     }
-    const double theta =
-        *dy == 0 ? kSideAngle : std::fabs(std::atan(double(*dx) / double(*dy)));
+    const double theta = *dy == 0 ? kSideAngle : std::fabs(std::atan(double(*dx) / double(*dy)));
     const double sx = *dx >= 0 ? 1.0 : -1.0;
     const double sy = *dy >= 0 ? 1.0 : -1.0;
     if (auto nx = RoundToInt32(sx * (std::sin(theta) * radius) + s.CentreX)) {
@@ -60,7 +59,9 @@ void RecomputeAttackRadius(MapperState& s, const Controls& ui) {
     }
 }
 
-void ProjectMoveTarget(MapperState& s) { ProjectTarget(s, s.MoveX, s.MoveY, s.WalkRadius); }
+void ProjectMoveTarget(MapperState& s) {
+    ProjectTarget(s, s.MoveX, s.MoveY, s.WalkRadius);
+}
 
 void ProjectAttackTarget(MapperState& s) {
     ProjectTarget(s, s.AttackX, s.AttackY, s.AttackRadius);

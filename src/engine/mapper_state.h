@@ -12,8 +12,7 @@
 namespace quillom {
 
 // A fixed array indexed from 1, as the pad buttons and the D-pad angles are numbered.
-template <typename T, std::size_t N>
-class OneBased {
+template <typename T, std::size_t N> class OneBased {
 public:
     static constexpr int32_t kFirst = 1;
     static constexpr int32_t kLast = int32_t(N);

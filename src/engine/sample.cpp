@@ -59,9 +59,13 @@ bool AxesLookAnalog(const JoyInfoEx& in) {
     return count < 2;
 }
 
-Stick MoveStick(const MapperState& s) { return s.RightStickMoves ? Stick::Right : Stick::Left; }
+Stick MoveStick(const MapperState& s) {
+    return s.RightStickMoves ? Stick::Right : Stick::Left;
+}
 
-Stick AimStick(const MapperState& s) { return s.RightStickMoves ? Stick::Left : Stick::Right; }
+Stick AimStick(const MapperState& s) {
+    return s.RightStickMoves ? Stick::Left : Stick::Right;
+}
 
 StickReading ReadStick(const MapperState& s, Stick stick) {
     const RawStick raw = RawAxes(s, stick);

@@ -27,7 +27,9 @@ void DecodeButtons(MapperState& s, uint32_t buttons);
 bool AxesLookAnalog(const JoyInfoEx& sample);
 
 // An axis DWORD handled as the signed 32-bit value the engine works with.
-inline int32_t AxisValue(uint32_t raw) { return int32_t(raw); }
+inline int32_t AxisValue(uint32_t raw) {
+    return int32_t(raw);
+}
 
 Stick MoveStick(const MapperState& s);
 Stick AimStick(const MapperState& s);

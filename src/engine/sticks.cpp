@@ -6,7 +6,9 @@ namespace quillom {
 
 namespace {
 
-bool MoveDeflected(const MapperState& s) { return s.MoveX != s.CentreX || s.MoveY != s.CentreY; }
+bool MoveDeflected(const MapperState& s) {
+    return s.MoveX != s.CentreX || s.MoveY != s.CentreY;
+}
 
 bool AimDeflected(const MapperState& s) {
     return s.AttackX != s.CentreX || s.AttackY != s.CentreY;

@@ -20,9 +20,13 @@ const FakeControls::Bar& FakeControls::BarFor(ScrollBar bar) const {
     return bar == ScrollBar::HScroll1 ? hscroll1 : hscroll_walk;
 }
 
-int32_t FakeControls::BarValue(ScrollBar bar) const { return BarFor(bar).value; }
+int32_t FakeControls::BarValue(ScrollBar bar) const {
+    return BarFor(bar).value;
+}
 
-int32_t FakeControls::BarMax(ScrollBar bar) const { return BarFor(bar).max; }
+int32_t FakeControls::BarMax(ScrollBar bar) const {
+    return BarFor(bar).max;
+}
 
 bool FakeControls::SetBar(ScrollBar bar, int32_t value) {
     Bar& b = BarFor(bar);

@@ -59,15 +59,25 @@ void SimHost::PlugPad(uint32_t id, const JoyInfoEx& reading) {
     pad.attached = true;
 }
 
-void SimHost::UnplugPad(uint32_t id) { SetPadAttached(id, false); }
+void SimHost::UnplugPad(uint32_t id) {
+    SetPadAttached(id, false);
+}
 
-void SimHost::SetPadAttached(uint32_t id, bool attached) { pads_.at(id).attached = attached; }
+void SimHost::SetPadAttached(uint32_t id, bool attached) {
+    pads_.at(id).attached = attached;
+}
 
-void SimHost::SetPadFailing(uint32_t id, bool failing) { pads_.at(id).failing = failing; }
+void SimHost::SetPadFailing(uint32_t id, bool failing) {
+    pads_.at(id).failing = failing;
+}
 
-JoyInfoEx& SimHost::PadReading(uint32_t id) { return pads_.at(id).reading; }
+JoyInfoEx& SimHost::PadReading(uint32_t id) {
+    return pads_.at(id).reading;
+}
 
-bool SimHost::PadAttached(uint32_t id) const { return id < kPadSlots && pads_[id].attached; }
+bool SimHost::PadAttached(uint32_t id) const {
+    return id < kPadSlots && pads_[id].attached;
+}
 
 uint32_t SimHost::joyGetPos(uint32_t id, JoyInfo& info) {
     if (!PadAttached(id)) {
@@ -123,7 +133,9 @@ bool SimHost::GetClipCursor(Rect& r) {
     return true;
 }
 
-std::string SimHost::ForegroundTitle() { return title_; }
+std::string SimHost::ForegroundTitle() {
+    return title_;
+}
 
 void SimHost::Emit(const HostEvent& e) {
     if (logging_) {

@@ -1,0 +1,75 @@
+// Cost of the engine's hot paths on the simulated host: the 5 ms tick and the 50 ms holds.
+#include <benchmark/benchmark.h>
+
+#include "engine/engine.h"
+#include "host/sim/sim_host.h"
+#include "support/fake_controls.h"
+
+namespace quillom {
+namespace {
+
+MapperState StartedState() {
+    MapperState s;
+    ApplyStartupValues(s, 10);
+    RestoreDefaults(s);
+    return s;
+}
+
+struct Rig {
+    Rig() : s(StartedState()), ui(s) {
+        host.SetLogging(false);
+        JoyInfoEx pad = RestingPadReading();
+        pad.dwXpos = 49151; // move stick half right
+        pad.dwRpos = 20000; // aim stick up-left
+        pad.dwZpos = 12000;
+        pad.dwButtons = 1u << 0; // button 1 held
+        host.PlugPad(0, pad);
+        s.PadId = 0;
+        s.Trigger1Rest = s.Trigger2Rest = 32767;
+        TrackCentre(s, host, ui);
+        s.SimulationOn = true;
+    }
+    MapperState s;
+    SimHost host;
+    FakeControls ui;
+};
+
+const uint32_t kPovCycle[] = {0, 4500, 9000, 13500, 18000, 22500, 27000, 31500, 65535};
+
+void BM_MainTick(benchmark::State& state) {
+    Rig rig;
+    size_t i = 0;
+    for (auto _ : state) {
+        rig.host.PadReading(0).dwPOV = kPovCycle[i++ % std::size(kPovCycle)];
+        MainTick(rig.s, rig.host, rig.ui);
+    }
+    benchmark::DoNotOptimize(rig.s.AttackX);
+}
+BENCHMARK(BM_MainTick);
+
+void BM_MainTickDpadWalking(benchmark::State& state) {
+    Rig rig;
+    rig.s.DpadMoves = true;
+    rig.s.MouseLocked = false;
+    size_t i = 0;
+    for (auto _ : state) {
+        rig.host.PadReading(0).dwPOV = kPovCycle[i++ % std::size(kPovCycle)];
+        MainTick(rig.s, rig.host, rig.ui);
+    }
+    benchmark::DoNotOptimize(rig.s.CursorSpeed);
+}
+BENCHMARK(BM_MainTickDpadWalking);
+
+void BM_UpdateHolds(benchmark::State& state) {
+    Rig rig;
+    uint32_t x = 0;
+    for (auto _ : state) {
+        rig.host.PadReading(0).dwXpos = (x += 7919) & 0xFFFF;
+        UpdateHolds(rig.s, rig.host);
+    }
+    benchmark::DoNotOptimize(rig.s.MoveX);
+}
+BENCHMARK(BM_UpdateHolds);
+
+} // namespace
+} // namespace quillom

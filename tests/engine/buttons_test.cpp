@@ -1,0 +1,237 @@
+// Button keys, auto taps, the button-9 chords and the click buttons.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace quillom {
+namespace {
+
+using ButtonsTest = EngineTest;
+
+TEST_F(ButtonsTest, HeldButtonHoldsItsKey) {
+    Press(1);
+    Tick(3);
+    Release(1);
+    Tick(2);
+    EXPECT_EQ(Output(), (Lines{"key 49 down", "key 49 up"}));
+}
+
+TEST_F(ButtonsTest, UnboundCodes) {
+    struct Case {
+        int32_t code;
+        Lines out;
+    };
+    const Case cases[] = {
+        {0, {"key 0 up"}}, // latches silently, releases virtual key 0
+        {-1, {}},          // a deleted binding sends nothing at all
+        {256, {}},         // cannot be sent
+        {-70000, {}},
+    };
+    for (const Case& c : cases) {
+        s.ButtonKeys[3] = c.code;
+        Press(3);
+        Tick();
+        EXPECT_TRUE(s.Latched[3]) << c.code;
+        Release(3);
+        Tick();
+        EXPECT_FALSE(s.Latched[3]) << c.code;
+        EXPECT_EQ(Output(), c.out) << c.code;
+    }
+}
+
+TEST_F(ButtonsTest, AutoButtonTapsEveryTickAndNeverLatches) {
+    s.ButtonAuto[2] = true;
+    Press(2);
+    Tick(3);
+    EXPECT_FALSE(s.Latched[2]);
+    Release(2);
+    Tick();
+    EXPECT_EQ(Output(), (Lines{"key 50 down", "key 50 up", "key 50 down", "key 50 up",
+                               "key 50 down", "key 50 up"}));
+    s.ButtonKeys[2] = 0;
+    Press(2);
+    Tick(2);
+    EXPECT_TRUE(Output().empty());
+}
+
+TEST_F(ButtonsTest, AutoTapYieldsBetweenDownAndUp) {
+    s.ButtonAuto[2] = true;
+    Press(2);
+    Lines seen_at_yield;
+    ui.on_yield = [&] { seen_at_yield = Output(); };
+    Tick();
+    EXPECT_EQ(seen_at_yield, Lines{"key 50 down"});
+    EXPECT_EQ(Output(), Lines{"key 50 up"});
+}
+
+TEST_F(ButtonsTest, AutoSwitchedOnWhileLatchedStillReleasesNormally) {
+    Press(1);
+    Tick();
+    s.ButtonAuto[1] = true;
+    Tick();
+    Press(9);
+    Release(1);
+    Tick();
+    // Button 1's release side comes before button 9's press in the same tick.
+    EXPECT_EQ(Output(),
+              (Lines{"key 49 down", "key 49 down", "key 49 up", "key 49 up", "key 18 down"}));
+    EXPECT_TRUE(s.RangedMode); // the chord ran
+}
+
+TEST_F(ButtonsTest, ChordFlipsRangedModeBeforeTheKeyUp) {
+    Press(9);
+    Press(1);
+    Tick();
+    bool ranged_at_key_up = false;
+    host.SetSink([&](const HostEvent& e) {
+        if (e == HostEvent::KeyUp(49)) {
+            ranged_at_key_up = s.RangedMode;
+        }
+    });
+    Release(1);
+    Tick();
+    EXPECT_TRUE(ranged_at_key_up);
+    EXPECT_TRUE(ui.check_yc);
+    EXPECT_EQ(Output(), (Lines{"key 49 down", "key 18 down", "key 49 up"}));
+    // Releasing button 9 first: no chord.
+    Press(1);
+    Tick();
+    Release(9);
+    Tick();
+    Release(1);
+    Tick();
+    EXPECT_TRUE(s.RangedMode);
+}
+
+TEST_F(ButtonsTest, ChordsOfOneTickActInAscendingOrder) {
+    Press(9);
+    Press(6);
+    Press(2);
+    Press(1);
+    Tick();
+    Release(6);
+    Release(2);
+    Release(1);
+    Tick();
+    EXPECT_TRUE(s.RangedMode);
+    EXPECT_TRUE(s.DpadMoves);
+    EXPECT_FALSE(s.StickAutoAttack);
+    EXPECT_EQ(Output(), (Lines{"key 49 down", "key 50 down", "key 18 down", "mouse rightdown",
+                               "key 49 up", "key 50 up", "key 0 up", "mouse rightup"}));
+}
+
+TEST_F(ButtonsTest, SetCentreChordStopsTrackingAndUsesTheCursor) {
+    host.SetCursor(400, 300);
+    Press(9);
+    Press(5);
+    Tick();
+    Release(5);
+    int32_t radius_at_chord = 0;
+    host.SetSink([&](const HostEvent& e) {
+        if (e == HostEvent::KeyUp(0)) {
+            radius_at_chord = s.AttackRadius;
+        }
+    });
+    Tick();
+    EXPECT_FALSE(ui.timer1_running);
+    EXPECT_EQ(s.CentreX, 400);
+    EXPECT_EQ(s.CentreY, 300);
+    EXPECT_EQ(radius_at_chord, 80);
+    // The same tick's radius adjustment still compares this tick's targets, taken around the
+    // old centre, with the new one: the aim target lies right of it, so the percent steps up.
+    EXPECT_EQ(s.AttackPercent, 21);
+    EXPECT_EQ(s.AttackRadius, 84);
+    // The chord also clicked: left down at the press, up at the release.
+    EXPECT_EQ(Output(), (Lines{"key 18 down", "mouse leftdown", "key 0 up", "mouse leftup"}));
+    TrackCentre(s, host, ui);
+    EXPECT_EQ(s.CentreX, 400);
+}
+
+TEST_F(ButtonsTest, CentreChordMidTickMovesTheCentreForTheRestOfTheTick) {
+    // Button 9 on auto never latches, so the D-pad walks while it is held; the walking target
+    // placed later in the same tick is already around the new centre.
+    s.ButtonAuto[9] = true;
+    s.DpadMoves = true;
+    Pad().dwPOV = 0;
+    Press(5);
+    Tick();
+    EXPECT_EQ(Output(), (Lines{"cursor 960 450", "key 87 down", "mouse leftdown"}));
+    host.SetCursor(400, 300);
+    Press(9);
+    Release(5);
+    Tick();
+    EXPECT_EQ(Output(),
+              (Lines{"key 0 up", "key 18 down", "key 18 up", "cursor 400 250", "mouse leftup"}));
+}
+
+TEST_F(ButtonsTest, HoldsRunningInAYieldSeeTheTickContinue) {
+    // A waiting holds expiry runs at the yield after button 1's press and reads the pad anew;
+    // the D-pad stages later in the tick use its newer sample.
+    Press(1);
+    ui.on_yield = [&] {
+        Pad().dwPOV = 9000;
+        Holds();
+        ui.on_yield = nullptr;
+    };
+    Tick();
+    EXPECT_EQ(Output(), (Lines{"key 49 down", "key 67 down"}));
+}
+
+TEST_F(ButtonsTest, RebindingAHeldButtonReleasesTheNewCode) {
+    Press(4);
+    Tick();
+    s.ButtonKeys[4] = 65;
+    Release(4);
+    Tick();
+    EXPECT_EQ(Output(), (Lines{"key 52 down", "key 65 up"}));
+}
+
+TEST_F(ButtonsTest, ClickButtons) {
+    Press(5);
+    Press(6);
+    Tick(2);
+    Release(5);
+    Release(6);
+    Tick();
+    EXPECT_EQ(Output(), (Lines{"mouse leftdown", "mouse rightdown", "key 0 up", "key 0 up",
+                               "mouse leftup", "mouse rightup"}));
+    s.RightClickButton = 5;
+    Press(5);
+    Tick();
+    EXPECT_EQ(Output(), (Lines{"mouse leftdown", "mouse rightdown"}));
+}
+
+TEST_F(ButtonsTest, ClickButtonNumbersOutsideTheGridAreNeverPressed) {
+    Pad().dwButtons = 0xFFFFFFFFu;
+    for (int32_t button : {0, -1, 33, INT32_MAX, INT32_MIN}) {
+        s.LeftClickButton = button;
+        s.RightClickButton = button;
+        Tick();
+        EXPECT_FALSE(s.LeftClickHeld) << button;
+        EXPECT_FALSE(s.RightClickHeld) << button;
+    }
+}
+
+TEST_F(ButtonsTest, ReleaseHeldOutputsLetsGoOfEverything) {
+    s.TriggerKey1 = 70;
+    Pad().dwUpos = 0;
+    Pad().dwXpos = 65535;
+    Pad().dwRpos = 65535;
+    Pad().dwPOV = 4500;
+    s.RangedMode = true;
+    Press(1);
+    Press(5);
+    Tick();
+    Holds();
+    ASSERT_TRUE(AnythingHeld(s));
+    Output();
+    ReleaseHeldOutputs(s, host);
+    EXPECT_FALSE(AnythingHeld(s));
+    // Button 5 (code 0) sent no key-down, so it gets no key-up either.
+    EXPECT_EQ(Output(),
+              (Lines{"key 49 up", "key 87 up", "key 16 up", "mouse leftup", "mouse rightup",
+                     "mouse leftup", "key 84 up", "key 67 up", "key 70 up"}));
+}
+
+} // namespace
+} // namespace quillom
