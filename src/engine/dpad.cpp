@@ -83,14 +83,21 @@ void SendDpadKeys(MapperState& s, Host& host, Controls& ui) {
             } else if (s.Latched[kChordModifier]) {
                 e.held = true;
                 SendKey(host, e.key, false);
+                s.PovDownKeySent = s.PovDownKeySent || is_down;
             }
         } else if (!active && e.held) {
             e.held = false;
             if (!is_down || s.DpadMoves) {
                 SendKey(host, e.key, true);
             } else {
+                if (s.PovDownKeySent) {
+                    SendKey(host, e.key, true);
+                }
                 s.MouseLocked = !s.MouseLocked;
                 ui.SetLabelMsSTCaption(s.MouseLocked ? "已经锁定鼠标" : "鼠标已解锁");
+            }
+            if (is_down) {
+                s.PovDownKeySent = false;
             }
         }
     }

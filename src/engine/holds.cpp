@@ -33,7 +33,10 @@ void UpdateHolds(MapperState& s, Host& host) {
 
     const bool aim_centred = s.AttackX == s.CentreX && s.AttackY == s.CentreY;
     if (aim_centred || !s.MouseLocked) {
-        if (s.AutoAttackHeld && s.StickAutoAttack) {
+        // Released even when auto-attack was switched off in the meantime (the button-9 chord
+        // does that while attacking): otherwise Shift and the left button of a ranged attack
+        // would stay down until auto-attack came back on.
+        if (s.AutoAttackHeld) {
             if (s.ShiftAttackHeld) {
                 SendKey(host, kVkShift, true);
                 host.mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);

@@ -58,7 +58,7 @@ void ReleaseHeldOutputs(MapperState& s, Host& host) {
         host.mouse_event(kMouseEventRightUp, 0, 0, 0, 0);
         s.RightClickHeld = false;
     }
-    // Without movement mode a held D-pad down toggles the lock and sent no key.
+    // A held D-pad down taken without movement mode toggles the lock and sent no key.
     struct Dir {
         bool& held;
         int32_t key;
@@ -66,7 +66,7 @@ void ReleaseHeldOutputs(MapperState& s, Host& host) {
     };
     const Dir dirs[] = {{s.PovUpHeld, s.PovUpKey, true},
                         {s.PovRightHeld, s.PovRightKey, true},
-                        {s.PovDownHeld, s.PovDownKey, s.DpadMoves},
+                        {s.PovDownHeld, s.PovDownKey, s.PovDownKeySent},
                         {s.PovLeftHeld, s.PovLeftKey, true}};
     for (const Dir& d : dirs) {
         if (d.held) {
@@ -76,6 +76,7 @@ void ReleaseHeldOutputs(MapperState& s, Host& host) {
             }
         }
     }
+    s.PovDownKeySent = false;
     if (s.Trigger1Held) {
         SendKey(host, s.TriggerKey1, true);
         s.Trigger1Held = false;

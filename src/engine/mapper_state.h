@@ -108,6 +108,10 @@ struct MapperState {
     int32_t Trigger2Rest = 0;
     bool Trigger1Held = false;
     bool Trigger2Held = false;
+    // The D-pad down key went down with the held down direction (movement mode with button 9
+    // held). Its release then always sends the key-up, whatever the mode has become since,
+    // so switching modes in between cannot leave the key stuck.
+    bool PovDownKeySent = false;
 };
 
 // The values the window's load step sets before the defaults are applied: the axis constants,

@@ -72,8 +72,11 @@ TEST_F(DpadTest, ReleaseOfDownActsByTheModeAtTheRelease) {
     Release(9);
     Pad().dwPOV = 65535;
     Tick();
-    EXPECT_EQ(Output(), (Lines{"key 18 down", "key 74 down", "key 18 up"}));
+    // Without movement mode the release toggles the lock; the key that went down still comes
+    // up, so the mode switch in between cannot leave it stuck.
+    EXPECT_EQ(Output(), (Lines{"key 18 down", "key 74 down", "key 18 up", "key 74 up"}));
     EXPECT_FALSE(s.MouseLocked);
+    EXPECT_FALSE(s.PovDownKeySent);
 }
 
 TEST_F(DpadTest, WalkingTargetsOfTheDefaultAngles) {

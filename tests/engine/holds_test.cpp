@@ -114,17 +114,21 @@ TEST_F(HoldsTest, UnlockingTheCursorReleasesAndPreventsTheAttack) {
     EXPECT_EQ(Output(), (Lines{"mouse rightdown", "mouse rightup"}));
 }
 
-TEST_F(HoldsTest, AutoAttackOffKeepsAHeldAttackUntilItIsOnAgain) {
+TEST_F(HoldsTest, AttackSwitchedOffWhileHeldIsStillReleasedWhenTheAimReturns) {
+    s.RangedMode = true;
     Aim(65535);
     Holds();
     s.StickAutoAttack = false;
+    Holds();
+    EXPECT_EQ(Output(), (Lines{"key 16 down", "mouse leftdown"}));
+    EXPECT_TRUE(s.AutoAttackHeld);
     Aim(32767);
     Holds();
-    EXPECT_EQ(Output(), Lines{"mouse rightdown"});
-    EXPECT_TRUE(s.AutoAttackHeld);
-    s.StickAutoAttack = true;
+    EXPECT_EQ(Output(), (Lines{"key 16 up", "mouse leftup", "mouse rightup"}));
+    EXPECT_FALSE(s.AutoAttackHeld);
+    Aim(65535);
     Holds();
-    EXPECT_EQ(Output(), Lines{"mouse rightup"});
+    EXPECT_TRUE(Output().empty()); // off: no new attack
 }
 
 TEST_F(HoldsTest, DpadModeLeavesTheFollowKeyAlone) {

@@ -1,0 +1,318 @@
+// Writing and reading TheSets.txt. One table gives the 90 items in file order with the line
+// each ends; the writer walks it to format the lines and the reader walks it item by item.
+#include "profile/profile.h"
+
+#include <array>
+#include <cassert>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <type_traits>
+
+#include "engine/numeric.h"
+#include "profile/replace_file.h"
+
+namespace quillom {
+namespace {
+
+constexpr std::size_t kProfileItems = 90;
+constexpr std::string_view kTrue = "#TRUE#";
+constexpr std::string_view kFalse = "#FALSE#";
+constexpr std::string_view kLineEnd = "\r\n";
+// A complete profile whose walk radius reads 0 gets the default radius back.
+constexpr int32_t kWalkRadiusForZero = 50;
+
+// The longest item the reader accepts, counted in bytes from the end of the previous item,
+// blanks included. The writer's longest item is 11 bytes ("-2147483648"); 256 leaves room for
+// hand edits. A longer item counts as unreadable and ends the reading at once, so a file of
+// junk (or an endless stream) costs at most 90 such items of reading and memory.
+constexpr std::size_t kMaxItemBytes = 256;
+
+// One item of the file: an integer or a flag field, and whether a line end follows it.
+template <typename State> struct ProfileItem {
+    using Integer = std::conditional_t<std::is_const_v<State>, const int32_t, int32_t>;
+    using Flag = std::conditional_t<std::is_const_v<State>, const bool, bool>;
+    Integer* integer = nullptr;
+    Flag* flag = nullptr;
+    bool ends_line = false;
+};
+
+// The stored fields in file order, line by line.
+template <typename State> std::array<ProfileItem<State>, kProfileItems> ProfileItems(State& s) {
+    std::array<ProfileItem<State>, kProfileItems> items{};
+    std::size_t n = 0;
+    auto integer = [&](auto& field) { items[n++].integer = &field; };
+    auto flag = [&](auto& field) { items[n++].flag = &field; };
+    auto end_line = [&] { items[n - 1].ends_line = true; };
+
+    integer(s.FollowKey);
+    integer(s.SpareKey);
+    end_line();
+    for (int32_t k = 1; k <= kPadButtons; ++k) {
+        integer(s.ButtonKeys[k]);
+        flag(s.ButtonAuto[k]);
+        end_line();
+    }
+    integer(s.LeftClickButton);
+    integer(s.RightClickButton);
+    end_line();
+    integer(s.PovUpKey);
+    integer(s.PovDownKey);
+    integer(s.PovLeftKey);
+    integer(s.PovRightKey);
+    end_line();
+    flag(s.RightStickMoves);
+    flag(s.SwapLeftAxes);
+    flag(s.SwapRightAxes);
+    flag(s.SimulateAlways);
+    flag(s.StickAutoAttack);
+    end_line();
+    for (int32_t k = 1; k <= kPovAngleCount; ++k) {
+        integer(s.PovAngles[k]);
+        end_line();
+    }
+    integer(s.AttackPercent);
+    end_line();
+    integer(s.MouseSpeed);
+    end_line();
+    flag(s.RangedMode);
+    end_line();
+    flag(s.DpadMoves);
+    integer(s.WalkRadius);
+    end_line();
+    integer(s.TriggerKey1);
+    integer(s.TriggerKey2);
+    end_line();
+    flag(s.ExtendedAxis);
+    end_line();
+    assert(n == kProfileItems);
+    return items;
+}
+
+std::string FormatProfile(const MapperState& s) {
+    std::string text;
+    text.reserve(512);
+    bool line_start = true;
+    for (const auto& item : ProfileItems(s)) {
+        if (!line_start) {
+            text += ',';
+        }
+        if (item.integer != nullptr) {
+            std::array<char, 16> digits{};
+            const auto result =
+                std::to_chars(digits.data(), digits.data() + digits.size(), *item.integer);
+            text.append(digits.data(), result.ptr);
+        } else {
+            text += *item.flag ? kTrue : kFalse;
+        }
+        line_start = item.ends_line;
+        if (item.ends_line) {
+            text += kLineEnd;
+        }
+    }
+    return text;
+}
+
+// Hands out the file's items one by one from a small buffer, so that memory stays the same
+// whatever the file holds. A comma or a line end (CR, LF or CR LF) closes an item; the end of
+// the file closes the last one.
+class ItemReader {
+public:
+    explicit ItemReader(std::istream& in) : in_(in) {}
+
+    // The next item without its leading and trailing blanks. False at the end of the file and
+    // for an over-long item: both end the reading.
+    bool Next(std::string& text) {
+        text.clear();
+        std::size_t bytes = 0;
+        std::size_t inner_blanks = 0;
+        for (;;) {
+            const int c = Get();
+            if (c == kEnd) {
+                return bytes > 0;
+            }
+            if (c == ',' || c == '\n') {
+                return true;
+            }
+            if (c == '\r') {
+                if (Peek() == '\n') {
+                    Get();
+                }
+                return true;
+            }
+            if (++bytes > kMaxItemBytes) {
+                return false;
+            }
+            if (c == ' ' || c == '\t') {
+                // Leading blanks are dropped; others are kept only if more text follows.
+                inner_blanks += text.empty() ? 0 : 1;
+                continue;
+            }
+            text.append(inner_blanks, ' ');
+            inner_blanks = 0;
+            text += char(c);
+        }
+    }
+
+private:
+    static constexpr int kEnd = -1;
+
+    int Get() {
+        const int c = Peek();
+        pos_ += c == kEnd ? 0 : 1;
+        return c;
+    }
+
+    int Peek() {
+        if (pos_ == end_) {
+            // A read error (a directory in place of the file, a failing disk) reads as the end.
+            in_.read(buffer_.data(), std::streamsize(buffer_.size()));
+            pos_ = 0;
+            end_ = std::size_t(in_.gcount());
+            if (end_ == 0) {
+                return kEnd;
+            }
+        }
+        return static_cast<unsigned char>(buffer_[pos_]);
+    }
+
+    std::istream& in_;
+    std::array<char, 4096> buffer_{};
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A decimal number: optional sign, digits with an optional point (at least one digit), and an
+// optional exponent. Sets `negative_exponent` when the exponent carries a minus.
+bool IsDecimalNumber(std::string_view text, bool& negative_exponent) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t first = i;
+        while (i < text.size() && IsDigit(text[i])) {
+            ++i;
+        }
+        return i - first;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    std::size_t mantissa_digits = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa_digits += digits();
+    }
+    if (mantissa_digits == 0) {
+        return false;
+    }
+    negative_exponent = false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            negative_exponent = text[i] == '-';
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+// An integer item. Empty and non-numeric items read as 0; a fraction rounds half to even.
+// Empty result: the number lies outside the int32 range, which makes the item unreadable.
+std::optional<int32_t> ReadInteger(std::string_view text) {
+    bool negative_exponent = false;
+    if (!IsDecimalNumber(text, negative_exponent)) {
+        return 0;
+    }
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    // from_chars ignores the locale: where the decimal mark is a comma, "2.5" still reads 2.5.
+    // The decimal becomes the nearest double first: a tie is only seen to 17 significant digits.
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // An item has at most kMaxItemBytes digits, so with a negative exponent the number is
+        // too small for a double (it rounds to 0); otherwise it is far outside int32.
+        return negative_exponent ? std::optional<int32_t>(0) : std::nullopt;
+    }
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        return 0;
+    }
+    return RoundToInt32(value);
+}
+
+// A flag item: exactly "#TRUE#" or "#FALSE#", or empty for false. Anything else is unreadable.
+std::optional<bool> ReadFlag(std::string_view text) {
+    if (text == kTrue) {
+        return true;
+    }
+    if (text == kFalse || text.empty()) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string ProfilePathIn(std::string_view exe_folder) {
+#ifdef _WIN32
+    constexpr std::string_view kFileName = "\\TheSets.txt";
+#else
+    constexpr std::string_view kFileName = "/TheSets.txt";
+#endif
+    std::string path(exe_folder);
+    path += kFileName;
+    return path;
+}
+
+bool SaveSettings(const std::filesystem::path& path, const MapperState& s) {
+    return ReplaceFileContents(path, FormatProfile(s));
+}
+
+void LoadSettings(const std::filesystem::path& path, MapperState& s) {
+    // Only a regular file is read: opening a FIFO would hold up the start-up until some other
+    // program writes to it.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return;
+    }
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
+        return;
+    }
+    ItemReader reader(file);
+    std::string text;
+    for (const auto& item : ProfileItems(s)) {
+        if (!reader.Next(text)) {
+            return;
+        }
+        if (item.integer != nullptr) {
+            const std::optional<int32_t> value = ReadInteger(text);
+            if (!value) {
+                return;
+            }
+            *item.integer = *value;
+        } else {
+            const std::optional<bool> value = ReadFlag(text);
+            if (!value) {
+                return;
+            }
+            *item.flag = *value;
+        }
+    }
+    // Only a complete file gets here; anything after its last item is never looked at.
+    if (s.WalkRadius == 0) {
+        s.WalkRadius = kWalkRadiusForZero;
+    }
+}
+
+} // namespace quillom

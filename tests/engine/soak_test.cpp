@@ -1,0 +1,140 @@
+// A long run of random pad input with output on, then every control back at rest: nothing may
+// stay held, every key and mouse button that went down must have come up, and the ticks must
+// not allocate (so memory stays flat however long the program runs). The tick count comes from
+// QUILLOM_SOAK_TICKS; the test command keeps it small, the bench script runs a million.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <random>
+
+#include "engine_fixture.h"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace quillom {
+namespace {
+
+long SoakTicks() {
+    const char* env = std::getenv("QUILLOM_SOAK_TICKS");
+    const long n = env != nullptr ? std::atol(env) : 0;
+    return n > 0 ? n : 100000;
+}
+
+class SoakTest : public EngineTest {
+protected:
+    // What the machine would hold down after the log so far: like the system, a key or a
+    // button is down after a down event and up after an up event, however many came before.
+    std::map<int32_t, bool> keys;
+    bool left = false;
+    bool right = false;
+};
+
+TEST_F(SoakTest, RandomPadInputLeavesNothingHeld) {
+    host.SetLogging(false);
+    host.SetSink([&](const HostEvent& e) {
+        if (e.kind == HostEvent::Kind::Key) {
+            keys[e.a] = (uint32_t(e.b) & kKeyEventKeyUp) == 0;
+        } else if (e.kind == HostEvent::Kind::Mouse) {
+            const uint32_t f = uint32_t(e.a);
+            left = f == kMouseEventLeftDown || (left && f != kMouseEventLeftUp);
+            right = f == kMouseEventRightDown || (right && f != kMouseEventRightUp);
+        }
+    });
+    // Distinct codes everywhere, so that a key's balance belongs to one binding; auto taps on
+    // a few buttons; the default chords stay in (they flip modes as the dice fall).
+    for (int k = 1; k <= kPadButtons; ++k) {
+        s.ButtonKeys[k] = 100 + k;
+        s.ButtonAuto[k] = k % 7 == 0;
+    }
+    s.ButtonKeys[9] = 18;
+    s.TriggerKey1 = 70;
+    s.TriggerKey2 = 71;
+    // The watchers' own storage is made before counting: every key code, both captions.
+    for (int32_t code = 0; code <= 255; ++code) {
+        keys[code] = false;
+    }
+    ui.SetLabelMsSTCaption("鼠标已解锁");
+    ui.SetLabelMsSTCaption("已经锁定鼠标");
+
+    std::mt19937 rng(20261213);
+    const uint32_t povs[] = {0, 4500, 9000, 13500, 18000, 22500, 27000, 31500, 65535};
+    const long ticks = SoakTicks();
+    const uint64_t allocations_before = g_allocations;
+    // Random stretches, each ended by letting go of every control: then nothing may be held.
+    constexpr long kStretch = 500;
+    for (long t = 0; t < ticks; ++t) {
+        const uint32_t r = rng();
+        JoyInfoEx& pad = Pad();
+        switch (r % 16) {
+        case 0:
+        case 1:
+            pad.dwButtons ^= 1u << ((r >> 8) % 32);
+            break;
+        case 2:
+            pad.dwPOV = povs[(r >> 8) % 9];
+            break;
+        case 3:
+            pad.dwXpos = (r >> 8) & 0xFFFF;
+            break;
+        case 4:
+            pad.dwRpos = (r >> 8) & 0xFFFF;
+            break;
+        case 5:
+            pad.dwZpos = (r >> 8) & 0xFFFF;
+            break;
+        case 6:
+            pad.dwUpos = (r >> 12) % 3 == 0 ? (r >> 8) & 0xFFFF : 32767;
+            break;
+        case 7:
+            pad.dwVpos = (r >> 12) % 3 == 0 ? (r >> 8) & 0xFFFF : 32767;
+            break;
+        case 8:
+            if ((r >> 8) % 64 == 0) {
+                s.SimulationOn = !s.SimulationOn;
+            }
+            break;
+        default:
+            break;
+        }
+        Tick();
+        if (t % 10 == 0) {
+            Holds();
+        }
+        if (t % kStretch == kStretch - 1 || t == ticks - 1) {
+            Pad() = RestingPadReading();
+            s.SimulationOn = true;
+            Tick(3);
+            Holds();
+            Tick(3);
+            ASSERT_FALSE(AnythingHeld(s)) << "after tick " << t;
+            for (const auto& [code, down] : keys) {
+                ASSERT_FALSE(down) << "key " << code << " left down after tick " << t;
+            }
+            ASSERT_FALSE(left) << "after tick " << t;
+            ASSERT_FALSE(right) << "after tick " << t;
+        }
+    }
+    EXPECT_EQ(g_allocations - allocations_before, 0u) << "the ticks allocated";
+}
+
+} // namespace
+} // namespace quillom
