@@ -20,7 +20,7 @@
 #include "engine/mapper_state.h"
 #include "host/host.h"
 #include "mainwindow/main_form.h"
-#include "mainwindow/profile_api.h"
+#include "profile/profile.h"
 
 namespace {
 

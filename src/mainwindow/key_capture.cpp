@@ -21,7 +21,7 @@ void MainForm::KeyReleasedIn(KeyBox* box, int32_t vk) {
             box->setToolTip(QString());
         } else {
             s_.ButtonKeys[i + 1] = vk;
-            box->setText(QString::fromStdString(KeyName(vk)));
+            box->ShowKeyName(QString::fromStdString(KeyName(vk)));
             box->setToolTip(box->text());
         }
         return;
@@ -50,7 +50,7 @@ void MainForm::KeyReleasedIn(KeyBox* box, int32_t vk) {
     }
     // Here Delete binds code 46 like any other key.
     *field = vk;
-    box->setText(QString::fromStdString(KeyName(vk)));
+    box->ShowKeyName(QString::fromStdString(KeyName(vk)));
     box->setToolTip(box->text());
 }
 

@@ -2,7 +2,6 @@
 // Elements 0 and 1 of the grid arrays exist here; start-up adds the other thirty.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,9 +151,8 @@ void MainForm::BuildTopStrip() {
 }
 
 void MainForm::BuildFrame() {
-    Frame1 = Place(new QGroupBox(U("选择移动/攻击"), this), "Frame1", 8, 48, 337, 505);
+    Frame1 = Place(new FrameBox(U("选择移动/攻击"), this), "Frame1", 8, 48, 337, 505);
     Frame1->setFont(CaptionFont());
-    Frame1->setAutoFillBackground(true);
     QPalette p = Frame1->palette();
     p.setColor(QPalette::Window, kFrameGrey);
     Frame1->setPalette(p);

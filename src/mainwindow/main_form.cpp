@@ -17,7 +17,7 @@
 #include "mainwindow/app_icon.h"
 #include "mainwindow/fonts.h"
 #include "mainwindow/message_boxes.h"
-#include "mainwindow/profile_api.h"
+#include "profile/profile.h"
 #include "mainwindow/widgets.h"
 #include "sidewindows/side_windows.h"
 

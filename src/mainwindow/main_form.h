@@ -23,7 +23,6 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +33,7 @@ namespace quillom {
 
 class ClickLabel;
 class FormTimer;
+class FrameBox;
 class KeyBox;
 class Lamp;
 class LineWidget;
@@ -176,7 +176,7 @@ private:
     QPushButton* Command4 = nullptr;
     QLabel* Label8 = nullptr;
     // Frame1 and its contents.
-    QGroupBox* Frame1 = nullptr;
+    FrameBox* Frame1 = nullptr;
     QRadioButton* Option1 = nullptr;
     QRadioButton* Option2 = nullptr;
     StickPreview* Picture1 = nullptr;

@@ -23,7 +23,7 @@ QString KeyText(int32_t code) { return QString::fromStdString(KeyName(code)); }
 
 void MainForm::ShowProfile() {
     for (int k = 1; k <= kPadButtons; ++k) {
-        TextK[k - 1]->setText(KeyText(s_.ButtonKeys[k]));
+        TextK[k - 1]->ShowKeyName(KeyText(s_.ButtonKeys[k]));
         CheckAT[k - 1]->setChecked(s_.ButtonAuto[k]);
     }
     SelectOption(s_.RightStickMoves ? Option2 : Option1);
@@ -35,14 +35,14 @@ void MainForm::ShowProfile() {
     CheckSZYD->setChecked(s_.DpadMoves);
     CheckRU->setChecked(s_.ExtendedAxis);
     // Tooltips stay as they are: only a key released in a box sets one.
-    TextKup->setText(KeyText(s_.PovUpKey));
-    TextKdown->setText(KeyText(s_.PovDownKey));
-    TextkLeft->setText(KeyText(s_.PovLeftKey));
-    TextkRight->setText(KeyText(s_.PovRightKey));
-    TextKeyGS->setText(KeyText(s_.FollowKey));
-    TextKeyCX->setText(KeyText(s_.SpareKey));
-    TextK2->setText(KeyText(s_.TriggerKey1));
-    TextK3->setText(KeyText(s_.TriggerKey2));
+    TextKup->ShowKeyName(KeyText(s_.PovUpKey));
+    TextKdown->ShowKeyName(KeyText(s_.PovDownKey));
+    TextkLeft->ShowKeyName(KeyText(s_.PovLeftKey));
+    TextkRight->ShowKeyName(KeyText(s_.PovRightKey));
+    TextKeyGS->ShowKeyName(KeyText(s_.FollowKey));
+    TextKeyCX->ShowKeyName(KeyText(s_.SpareKey));
+    TextK2->ShowKeyName(KeyText(s_.TriggerKey1));
+    TextK3->ShowKeyName(KeyText(s_.TriggerKey2));
     Command1->setText(U("按键") + QString::number(s_.LeftClickButton));
     Command2->setText(U("按键") + QString::number(s_.RightClickButton));
     SetBarValue(HScroll1, s_.AttackPercent);

@@ -1,6 +1,7 @@
 #include "mainwindow/widgets.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,6 +66,26 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
     }
 }
 
+FrameBox::FrameBox(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
+    setAutoFillBackground(true);
+}
+
+void FrameBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const QColor background = palette().color(QPalette::Window);
+    // The border runs through the middle of the caption's line.
+    const QRect border = rect().adjusted(0, fm.height() / 2, -1, -1);
+    p.setPen(QColor(160, 160, 160));
+    p.drawRect(border.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::white);
+    p.drawRect(border.adjusted(1, 1, 0, 0));
+    const QRect text(8, 0, fm.horizontalAdvance(caption_) + 4, fm.height());
+    p.fillRect(text, background);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(text, Qt::AlignCenter, caption_);
+}
+
 LineWidget::LineWidget(QWidget* parent, const QColor& colour) : QWidget(parent), colour_(colour) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -118,6 +139,11 @@ void StickPreview::paintEvent(QPaintEvent* e) {
 }
 
 KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent) {}
+
+void KeyBox::ShowKeyName(const QString& name) {
+    setText(name);
+    setCursorPosition(0);
+}
 
 bool KeyBox::event(QEvent* e) {
     if (e->type() == QEvent::KeyPress) {

@@ -57,6 +57,20 @@ private:
     int redraws_ = 0;
 };
 
+// A frame with its caption set into the top edge of an etched border.
+class FrameBox final : public QWidget {
+    Q_OBJECT
+public:
+    FrameBox(const QString& caption, QWidget* parent);
+    QString Caption() const { return caption_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString caption_;
+};
+
 // A straight line one pixel thick, horizontal or vertical, in one colour.
 class LineWidget final : public QWidget {
     Q_OBJECT
@@ -112,6 +126,8 @@ class KeyBox final : public QLineEdit {
     Q_OBJECT
 public:
     explicit KeyBox(QWidget* parent);
+    // Shows a key's name from its first character, as a box shows text put in by the program.
+    void ShowKeyName(const QString& name);
     // The release of the key with virtual-key code `vk`, as if it came from the keyboard.
     void ReleaseVirtualKey(int32_t vk) { emit KeyReleased(vk); }
 

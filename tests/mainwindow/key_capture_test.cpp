@@ -129,12 +129,18 @@ TEST_F(KeyCapture, EachBoxBindsItsOwnField) {
 TEST_F(KeyCapture, LastReleasedKeyWinsAndUnnamedKeysBindWithAnEmptyBox) {
     Start();
     auto* box = Get<KeyBox>("TextK(0)");
-    QTest::keyPress(box, Qt::Key_Shift);
-    QTest::keyPress(box, Qt::Key_A, Qt::ShiftModifier);
-    QTest::keyRelease(box, Qt::Key_A, Qt::ShiftModifier);
+    // Shift held while A goes down and up; Qt Test's own helpers would let go of Shift
+    // together with A, so the events are sent one by one.
+    auto send = [box](QEvent::Type type, int key, Qt::KeyboardModifiers mods, const char* text) {
+        QKeyEvent e(type, key, mods, QString::fromLatin1(text));
+        QApplication::sendEvent(box, &e);
+    };
+    send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, "");
+    send(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, "A");
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::ShiftModifier, "A");
     EXPECT_EQ(state.ButtonKeys[1], 65);
     EXPECT_EQ(box->text().toStdString(), "A键");
-    QTest::keyRelease(box, Qt::Key_Shift);
+    send(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, "");
     EXPECT_EQ(state.ButtonKeys[1], 16);
     EXPECT_EQ(box->text().toStdString(), "SHIFT键");
 

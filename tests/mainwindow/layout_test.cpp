@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +43,7 @@ const Placed kPlaced[] = {
     {"ComboJoy", "", "QComboBox", 8, 24, 161, 20, nullptr},
     {"Command3", "", "QPushButton", 176, 16, 73, 25, "重新检测"},
     {"Command4", "", "QPushButton", 264, 16, 73, 25, "使用说明"},
-    {"Frame1", "", "QGroupBox", 8, 48, 337, 505, nullptr},
+    {"Frame1", "", "quillom::FrameBox", 8, 48, 337, 505, nullptr},
     {"Option1", "Frame1", "QRadioButton", 16, 24, 193, 17, "使用左边摇杆控制移动"},
     {"Option2", "Frame1", "QRadioButton", 176, 24, 145, 17, "使用右边摇杆控制移动"},
     {"Picture1", "Frame1", "quillom::StickPreview", 32, 48, 97, 97, nullptr},
@@ -129,6 +128,7 @@ TEST_F(Layout, Label8IsSizedToItsText) {
     EXPECT_EQ(l->text().toStdString(), "自定义手柄按键模拟键盘绑定  (Del键删除绑定)");
     EXPECT_EQ(l->pos(), QPoint(360, 24));
     EXPECT_EQ(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+    EXPECT_EQ(Get<FrameBox>("Frame1")->Caption().toStdString(), "选择移动/攻击");
 }
 
 TEST_F(Layout, GridHasThirtyTwoLinesInTwoColumns) {
