@@ -12,6 +12,7 @@
 #include <QScrollBar>
 
 #include "form_fixture.h"
+#include "mainwindow/app_icon.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom::testing_support {
@@ -270,6 +271,7 @@ TEST_F(Layout, WindowRendersWithItsTexts) {
     ASSERT_EQ(image.size(), QSize(737, 556));
     if (const QByteArray out = qgetenv("QUILLOM_SCREENSHOT_DIR"); !out.isEmpty()) {
         image.save(QString::fromLocal8Bit(out) + "/mainwindow.png");
+        QuillomIconImage(128).save(QString::fromLocal8Bit(out) + "/icon.png");
     }
     EXPECT_EQ(image.pixelColor(8 + 4, 48 + 250), QColor(224, 224, 224));           // inside Frame1
     EXPECT_EQ(image.pixelColor(408 + 8, 56 + 8), QColor(255, 255, 255));           // LabKS(0)
