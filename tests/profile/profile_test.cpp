@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "profile/profile.h"
 #include "profile_fixture.h"
@@ -80,6 +82,7 @@ TEST_F(ProfileFile, MissingEmptyOrUnreadableFileLeavesTheDefaults) {
     EXPECT_TRUE(Profile(s) == Profile(defaults));
 }
 
+#ifndef _WIN32
 // A device or a FIFO in the file's place is not read: the start-up neither reads forever nor
 // waits for a writer.
 TEST_F(ProfileFile, SpecialFilesAreNotRead) {
@@ -91,6 +94,7 @@ TEST_F(ProfileFile, SpecialFilesAreNotRead) {
     LoadSettings(file_, s);
     EXPECT_TRUE(Profile(s) == Profile(DefaultState()));
 }
+#endif
 
 TEST_F(ProfileFile, FileEndingAfterLine45KeepsTheLaterDefaults) {
     const MapperState s = LoadText(file_, FirstLines(kDistinctText, 45));

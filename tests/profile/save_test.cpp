@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "profile/profile.h"
 #include "profile_fixture.h"
@@ -19,11 +23,13 @@ namespace {
 using ProfileSave = ProfileFolder;
 using Names = std::vector<std::string>;
 
+#ifndef _WIN32
 mode_t ModeOf(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
+#endif
 
 TEST_F(ProfileSave, ReplacesALongerOldFileWhole) {
     WriteBytes(file_, std::string(10000, 'x'));
@@ -32,6 +38,9 @@ TEST_F(ProfileSave, ReplacesALongerOldFileWhole) {
     EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
 }
 
+// Unix permissions, the file size limit and read-only modes: Windows has the read-only
+// attribute in their place (below).
+#ifndef _WIN32
 TEST_F(ProfileSave, KeepsTheOldFilesPermissions) {
     WriteBytes(file_, kDistinctText);
     ASSERT_EQ(::chmod(file_.c_str(), 0604), 0);
@@ -108,6 +117,19 @@ TEST_F(ProfileSave, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(ReadBytes(file_), kDistinctText);
     EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
 }
+
+#else
+// The read-only attribute binds every user, administrators included.
+TEST_F(ProfileSave, ReadOnlyFileIsNotReplaced) {
+    WriteBytes(file_, kDistinctText);
+    ASSERT_NE(::SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    const bool saved = SaveSettings(file_, DefaultState());
+    ::SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadBytes(file_), kDistinctText);
+    EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+}
+#endif
 
 TEST_F(ProfileSave, SavesAgainOverItsOwnFile) {
     ASSERT_TRUE(SaveSettings(file_, DistinctState()));

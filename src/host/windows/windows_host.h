@@ -1,0 +1,14 @@
+// The Windows backend of the Host interface: pads through winmm, synthesized input, the cursor
+// and the foreground window's title through user32. Built only for Windows.
+#pragma once
+
+#include <memory>
+
+#include "host/host.h"
+
+namespace quillom {
+
+// A host that makes the winmm and user32 calls directly, on the calling (window) thread.
+std::unique_ptr<Host> CreateWindowsHost();
+
+} // namespace quillom
