@@ -112,6 +112,8 @@ struct MapperState {
     // held). Its release then always sends the key-up, whatever the mode has become since,
     // so switching modes in between cannot leave the key stuck.
     bool PovDownKeySent = false;
+
+    friend bool operator==(const MapperState&, const MapperState&) = default;
 };
 
 // The values the window's load step sets before the defaults are applied: the axis constants,

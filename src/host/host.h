@@ -51,6 +51,8 @@ struct JoyInfoEx {
     uint32_t dwReserved1 = 0;
     uint32_t dwReserved2 = 0;
     uint32_t room[3] = {};
+
+    friend bool operator==(const JoyInfoEx&, const JoyInfoEx&) = default;
 };
 static_assert(sizeof(JoyInfoEx) == kSampleSize);
 
@@ -102,7 +104,9 @@ public:
     virtual std::string ForegroundTitle() = 0;
 };
 
-// The host of the platform the program was built for. Defined in exactly one place.
+// The host of the platform the program was built for. Defined in exactly one place. nullptr
+// when the platform's services cannot be reached (no X display); the reason has then been
+// written to standard error. OpenPlatformHost (platform_host.h) gives the reason instead.
 std::unique_ptr<Host> CreatePlatformHost();
 
 } // namespace quillom
