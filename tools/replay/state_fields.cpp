@@ -14,9 +14,14 @@ struct Scalar {
     FieldRef (*get)(MapperState&);
 };
 
-#define QUILLOM_FIELD(f) Scalar{#f, [](MapperState& s) -> FieldRef { return &s.f; }}
-#define QUILLOM_SAMPLE(f)                                                                        \
-    Scalar{"Sample." #f, [](MapperState& s) -> FieldRef { return &s.Sample.f; }}
+#define QUILLOM_FIELD(f)                                                                           \
+    Scalar {                                                                                       \
+#f, [](MapperState & s) -> FieldRef { return &s.f; }                                       \
+    }
+#define QUILLOM_SAMPLE(f)                                                                          \
+    Scalar {                                                                                       \
+        "Sample." #f, [](MapperState& s) -> FieldRef { return &s.Sample.f; }                       \
+    }
 
 const Scalar kScalars[] = {
     QUILLOM_FIELD(PendingClickBind),
@@ -99,8 +104,10 @@ struct Array {
 };
 
 const Array kArrays[] = {
-    {"ButtonKeys", kPadButtons, [](MapperState& s, int32_t k) -> FieldRef { return &s.ButtonKeys[k]; }},
-    {"ButtonAuto", kPadButtons, [](MapperState& s, int32_t k) -> FieldRef { return &s.ButtonAuto[k]; }},
+    {"ButtonKeys", kPadButtons,
+     [](MapperState& s, int32_t k) -> FieldRef { return &s.ButtonKeys[k]; }},
+    {"ButtonAuto", kPadButtons,
+     [](MapperState& s, int32_t k) -> FieldRef { return &s.ButtonAuto[k]; }},
     {"Pressed", kPadButtons, [](MapperState& s, int32_t k) -> FieldRef { return &s.Pressed[k]; }},
     {"Latched", kPadButtons, [](MapperState& s, int32_t k) -> FieldRef { return &s.Latched[k]; }},
     {"PovAngles", kPovAngleCount,

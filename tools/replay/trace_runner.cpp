@@ -41,9 +41,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string Quoted(std::string_view s) {
+    return "'" + std::string(s) + "'";
+}
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // A number as traces write it: decimal, or hexadecimal after 0x; a leading '-' for negatives.
 std::optional<int64_t> ParseNumber(std::string_view text) {
@@ -110,9 +114,8 @@ template <size_t N> bool OneOf(std::string_view name, const std::string_view (&n
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-const std::string_view kClickable[] = {"Command1",     "Command2",   "Command3",
-                                       "Command4",     "CommandClear", "CommandDef",
-                                       "CommandSave",  "Label9"};
+const std::string_view kClickable[] = {"Command1",     "Command2",   "Command3",    "Command4",
+                                       "CommandClear", "CommandDef", "CommandSave", "Label9"};
 const std::string_view kCheckBoxes[] = {"CheckZ1",    "CheckZ2",        "CheckRU",  "CheckYc",
                                         "CheckAutoa", "CheckMouseHide", "CheckSZYD"};
 const std::string_view kBars[] = {"HScroll1", "HScrollMouseSpeed", "HScrollWaklL"};
@@ -120,8 +123,12 @@ const std::string_view kKeyBoxes[] = {"TextKup",   "TextKdown", "TextkLeft", "Te
                                       "TextKeyGS", "TextKeyCX", "TextK2",    "TextK3"};
 const std::string_view kSuffixes[] = {".visible", ".enabled", ".tooltip", ".colour", ".index"};
 
-std::string Utf8(const QString& s) { return s.toStdString(); }
-QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string Utf8(const QString& s) {
+    return s.toStdString();
+}
+QString FromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 std::string ColourText(const QColor& c) {
     return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," +
@@ -224,9 +231,13 @@ TraceRunner::~TraceRunner() {
     form_.reset();
 }
 
-bool TraceRunner::Ready() const { return folder_.isValid(); }
+bool TraceRunner::Ready() const {
+    return folder_.isValid();
+}
 
-void TraceRunner::Emit(const std::string& line) { out_ << line << '\n'; }
+void TraceRunner::Emit(const std::string& line) {
+    out_ << line << '\n';
+}
 
 int TraceRunner::Run(std::istream& trace, std::ostream& err) {
     const auto fail = [&](int line, const std::string& what) {
@@ -296,7 +307,9 @@ void TraceRunner::RunQueued(int line, const std::function<void()>& action) {
     }
 }
 
-MainForm& TraceRunner::Form() const { return *form_; }
+MainForm& TraceRunner::Form() const {
+    return *form_;
+}
 
 TraceRunner::Action TraceRunner::Parse(const Words& w, size_t first) {
     const std::string_view cmd = w.Word(first);
@@ -304,8 +317,7 @@ TraceRunner::Action TraceRunner::Parse(const Words& w, size_t first) {
         cmd == "file" || cmd == "file-empty") {
         return ParseMachine(w, first);
     }
-    if (cmd == "tick" || cmd == "holds" || cmd == "timer1" || cmd == "timer2" ||
-        cmd == "timerbd") {
+    if (cmd == "tick" || cmd == "holds" || cmd == "timer1" || cmd == "timer2" || cmd == "timerbd") {
         return ParseTimer(w, first);
     }
     if (cmd == "print" || cmd == "print-file") {
@@ -380,10 +392,12 @@ TraceRunner::Action TraceRunner::ParseMachine(const Words& w, size_t first) {
             if (axis != std::end(kAxes)) {
                 changes.push_back({axis->second, uint32_t(Number(value, 0, 65535, name))});
             } else if (name == "buttons") {
-                changes.push_back({&JoyInfoEx::dwButtons, uint32_t(Number(value, 0, kUInt32Max, name))});
+                changes.push_back(
+                    {&JoyInfoEx::dwButtons, uint32_t(Number(value, 0, kUInt32Max, name))});
                 buttons_given = true;
             } else if (name == "pov") {
-                changes.push_back({&JoyInfoEx::dwPOV, uint32_t(Number(value, 0, kUInt32Max, name))});
+                changes.push_back(
+                    {&JoyInfoEx::dwPOV, uint32_t(Number(value, 0, kUInt32Max, name))});
             } else if (name == "count") {
                 changes.push_back(
                     {&JoyInfoEx::dwButtonNumber, uint32_t(Number(value, 0, kUInt32Max, name))});
@@ -523,9 +537,8 @@ TraceRunner::Action TraceRunner::ParseProgram(const Words& w, size_t first) {
         if (!OneOf(args[0], kBars)) {
             throw TraceError("no scroll bar " + Quoted(args[0]));
         }
-        const int64_t value =
-            Number(args[1], std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                   "bar value");
+        const int64_t value = Number(args[1], std::numeric_limits<int64_t>::min(),
+                                     std::numeric_limits<int64_t>::max(), "bar value");
         // Outside its range the bar refuses the value; nothing happens.
         return [this, name = FromUtf8(args[0]), value] {
             (void)Form().SetBarValue(Form().Control<QScrollBar>(name), value);
@@ -639,8 +652,7 @@ std::string TraceRunner::PrintControl(std::string_view name, std::string_view su
     const QString qname = FromUtf8(name);
     if (const auto* timer = Form().findChild<FormTimer*>(qname)) {
         if (suffix != ".enabled") {
-            throw TraceError(Quoted(name) + " is a timer: print " + std::string(name) +
-                             ".enabled");
+            throw TraceError(Quoted(name) + " is a timer: print " + std::string(name) + ".enabled");
         }
         return timer->Enabled() ? "1" : "0";
     }
