@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mainwindow/main_form.h"
+#include "mainwindow/widgets.h"
 
 namespace quillom {
 
@@ -17,12 +18,6 @@ constexpr char kWaiting[] = "模拟状态:等待中...";
 constexpr char kForcedOn[] = "模拟状态:开启。";
 constexpr char kSticksNotLive[] =
     "请选择手柄扩展模式！按手柄上的“MODE”键或“ANALOG”键以打开手柄的摇杆。";
-
-void SetTextColour(QLabel* label, const QColor& c) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, c);
-    label->setPalette(p);
-}
 
 } // namespace
 
@@ -36,10 +31,10 @@ void MainForm::RunGameDetection() {
         text = QString::fromUtf8(kForcedOn);
     }
     if (s_.AnalogMode) {
-        SetTextColour(LabelInf, QColor(0, 0, 0));
+        SetTextColour(*LabelInf, QColor(0, 0, 0));
         LabelInf->setText(text);
     } else {
-        SetTextColour(LabelInf, QColor(255, 0, 0));
+        SetTextColour(*LabelInf, QColor(255, 0, 0));
         LabelInf->setText(QString::fromUtf8(kSticksNotLive) + text);
     }
 }

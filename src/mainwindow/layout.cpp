@@ -49,9 +49,9 @@ QLabel* TransparentLabel(QWidget* parent, const char* caption, const QFont& font
 }
 
 QLabel* BorderedLabel(QWidget* parent, const char* caption, const QFont& font) {
-    auto* l = TransparentLabel(parent, caption, font);
-    l->setFrameStyle(QFrame::Box | QFrame::Plain);
-    l->setLineWidth(1);
+    auto* l = new BorderLabel(U(caption), parent);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
 
@@ -223,6 +223,10 @@ void MainForm::BuildFrame() {
 
     LabelInf = Place(BorderedLabel(f, "", SmallBoldFont()), "LabelInf", 8, 456, 321, 39);
     LabelInf->setWordWrap(true);
+    // Its text turns red for the warning while its border stays as it is: the text takes a
+    // colour role of its own.
+    LabelInf->setForegroundRole(QPalette::Text);
+    SetTextColour(*LabelInf, Qt::black);
 }
 
 QLabel* MainForm::NewLabKn(int i) {
@@ -310,6 +314,7 @@ void MainForm::BuildPrompt() {
     Label9 = Place(new ClickLabel(U("×"), Picture3), "Label9", 603, 1, 17, 16, inside);
     Label9->setFont(SongTiCloseMark());
     Label9->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label9->setLineWidth(1);
     Label9->setAlignment(Qt::AlignCenter);
     FillWithWindowColour(Label9);
     LabelTs = Place(new QLabel(Picture3), "LabelTs", 104, 56, 369, 25, inside);

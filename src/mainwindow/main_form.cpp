@@ -221,6 +221,15 @@ void MainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void MainForm::CloseWithoutQuestion() {
+    if (ended_) {
+        return;
+    }
+    SaveProfile();
+    EndProgram();
+    hide();
+}
+
 void MainForm::EndProgram() {
     if (ended_) {
         return;

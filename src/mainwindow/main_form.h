@@ -102,6 +102,9 @@ public:
     // let go, and no input is sent from then on. The close runs it when it is confirmed or
     // needs no question; the program's entry runs it when the application quits otherwise.
     void EndProgram();
+    // A close that asks nothing (a termination signal): the profile is saved, then the program
+    // ends as above.
+    void CloseWithoutQuestion();
     // The program has ended.
     bool Ended() const { return ended_; }
 

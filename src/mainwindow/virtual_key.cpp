@@ -3,9 +3,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-#if __has_include("host/linux/vk_keysym.h")
+#if defined(QUILLOM_WITH_KEYSYM_TABLE)
 #include "host/linux/vk_keysym.h"
-#define QUILLOM_HAVE_KEYSYM_TABLE 1
 #endif
 
 namespace quillom {
@@ -87,10 +86,10 @@ int32_t VirtualKeyOf(const QKeyEvent& event) {
     if (native != 0) {
         return int32_t(native);
     }
-#elif defined(QUILLOM_HAVE_KEYSYM_TABLE)
-    const QString platform = QGuiApplication::platformName();
-    if (native != 0 && (platform == QLatin1String("xcb") || platform == QLatin1String("wayland"))) {
-        if (const int32_t vk = VirtualKeyFromKeysym(native)) {
+#elif defined(QUILLOM_WITH_KEYSYM_TABLE)
+    // The host's own table, so that a captured key sends that same key again.
+    if (native != 0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (const int32_t vk = VirtualKeyFromKeyEvent(native, event.nativeScanCode())) {
             return vk;
         }
     }

@@ -10,8 +10,8 @@ namespace quillom {
 
 // The virtual-key code of the key in `event`, or 0 when it has none.
 // - Windows: the event's native virtual key is that code.
-// - X11 and Wayland: the native virtual key is the keysym, which the Linux backend's reverse
-//   table turns into the code.
+// - X11: the native virtual key is the keysym and the native scan code the keycode, which the
+//   Linux host's key table turns into the code.
 // - Elsewhere (the offscreen platform of the tests) and for a keysym without a code: the code
 //   from Qt's key and the keypad modifier (VirtualKeyFromQtKey).
 int32_t VirtualKeyOf(const QKeyEvent& event);

@@ -10,6 +10,14 @@
 
 namespace quillom {
 
+QColor TextColour(const QWidget& w) { return w.palette().color(w.foregroundRole()); }
+
+void SetTextColour(QWidget& w, const QColor& c) {
+    QPalette p = w.palette();
+    p.setColor(w.foregroundRole(), c);
+    w.setPalette(p);
+}
+
 Lamp::Lamp(QWidget* parent) : QLabel(parent) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -26,6 +34,17 @@ void Lamp::SetBackColour(const QColor& c) {
     p.setColor(QPalette::Window, c);
     setPalette(p);
     ++redraws_;
+}
+
+BorderLabel::BorderLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setContentsMargins(1, 1, 1, 1);
+}
+
+void BorderLabel::paintEvent(QPaintEvent* e) {
+    QLabel::paintEvent(e);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 ShapeWidget::ShapeWidget(QWidget* parent, Kind kind, const QColor& border)

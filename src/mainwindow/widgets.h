@@ -35,6 +35,17 @@ private:
     int redraws_ = 0;
 };
 
+// A label inside a one-pixel border drawn in the window-text colour, whatever colour its own
+// text takes.
+class BorderLabel final : public QLabel {
+    Q_OBJECT
+public:
+    BorderLabel(const QString& text, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
 // A filled or unfilled shape drawn in its box: rectangle, rounded rectangle or circle.
 // Takes no mouse input. Setting the fill it already has does not repaint.
 class ShapeWidget final : public QWidget {
@@ -56,6 +67,10 @@ private:
     QColor fill_;
     int redraws_ = 0;
 };
+
+// The colour a label's text is drawn in, and setting it without recolouring its border.
+QColor TextColour(const QWidget& w);
+void SetTextColour(QWidget& w, const QColor& c);
 
 // A frame with its caption set into the top edge of an etched border.
 class FrameBox final : public QWidget {
@@ -144,6 +159,8 @@ class ClickLabel final : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
+    // A click, as if it came from the mouse.
+    void Click() { emit clicked(); }
 
 signals:
     void clicked();

@@ -2,10 +2,12 @@
 // box "不进入游戏也模拟" is ticked, and the status line in black, or in red with the warning
 // while the sticks are not live.
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
 #include "form_fixture.h"
+#include "mainwindow/widgets.h"
 
 namespace quillom::testing_support {
 namespace {
@@ -45,8 +47,24 @@ TEST_F(GameDetection, StatusFollowsTitleBoxAndSticks) {
         EXPECT_EQ(state.SimulationOn, c.simulation);
         auto* label = Get<QLabel>("LabelInf");
         EXPECT_EQ(label->text().toStdString(), c.text);
-        EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
+        EXPECT_EQ(TextColour(*label), c.colour);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 0)); // the border
     }
+}
+
+TEST_F(GameDetection, TheWarningIsRedButTheBorderIsNot) {
+    Start();
+    form->FireTimer(MainForm::TimerId::Timer2);
+    const QImage image = Get("LabelInf")->grab().toImage();
+    EXPECT_EQ(image.pixelColor(0, 20), QColor(0, 0, 0));
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 100);
 }
 
 TEST_F(GameDetection, TickingTheBoxShowsOnAtOnceAndTheNextStepCompletesIt) {
@@ -59,7 +77,7 @@ TEST_F(GameDetection, TickingTheBoxShowsOnAtOnceAndTheNextStepCompletesIt) {
     QTest::mouseClick(Get("CheckMouseHide"), Qt::LeftButton);
     EXPECT_EQ(TextOf("LabelInf"), "模拟状态:开启");
     // The colour is left until the next step.
-    EXPECT_EQ(Get("LabelInf")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(TextColour(*Get("LabelInf")), QColor(255, 0, 0));
     form->FireTimer(MainForm::TimerId::Timer2);
     EXPECT_EQ(TextOf("LabelInf"), kWarning + std::string("模拟状态:开启。"));
 }

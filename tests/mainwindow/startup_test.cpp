@@ -329,6 +329,20 @@ TEST_F(Startup, CloseWithoutSimulationEndsWithoutAQuestion) {
     EXPECT_TRUE(std::filesystem::exists(ProfilePath()));
 }
 
+// The replay tool runs the window without showing it: its close asks and ends all the same.
+TEST_F(Startup, AWindowNeverShownClosesTheSameWay) {
+    MainForm hidden(MainForm::Setup{state, host, ProfilePath(), &no_side_windows, &boxes, false});
+    QSignalSpy ended(&hidden, &MainForm::ProgramEnded);
+    boxes.answer_yes = false;
+    hidden.close();
+    EXPECT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(ended.count(), 0);
+    boxes.answer_yes = true;
+    hidden.close();
+    EXPECT_EQ(boxes.asked.size(), 2u);
+    EXPECT_EQ(ended.count(), 1);
+}
+
 // A close confirmed in the middle of a tick (at a yield) lets the tick finish, but nothing it
 // would still send reaches the game after the held outputs were let go.
 TEST_F(Startup, CloseConfirmedDuringAYieldSendsNothingAfterTheRelease) {
