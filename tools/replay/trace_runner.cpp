@@ -684,7 +684,7 @@ std::string TraceRunner::PrintControl(std::string_view name, std::string_view su
             return ColourText(shape->FillColour());
         }
         if (const auto* label = qobject_cast<QLabel*>(w)) {
-            return ColourText(label->palette().color(QPalette::WindowText));
+            return ColourText(label->palette().color(label->foregroundRole()));
         }
         throw nothing("colour");
     }
