@@ -9,8 +9,8 @@ namespace {
 
 // Families tried in order; the first one installed stands in.
 const char* const kSansCandidates[] = {
-    "Microsoft YaHei", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Source Han Sans SC",
-    "WenQuanYi Zen Hei", "Droid Sans Fallback",
+    "Microsoft YaHei",    "WenQuanYi Micro Hei", "Noto Sans CJK SC",
+    "Source Han Sans SC", "WenQuanYi Zen Hei",   "Droid Sans Fallback",
 };
 const char* const kSerifCandidates[] = {
     "SimSun", "NSimSun", "AR PL UMing CN", "Noto Serif CJK SC", "Source Han Serif SC",

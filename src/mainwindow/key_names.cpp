@@ -1,6 +1,7 @@
 #include "mainwindow/key_names.h"
 
 #include <array>
+#include <string_view>
 
 namespace quillom {
 
@@ -59,17 +60,24 @@ std::array<std::string, kTableSize> BuildTable() {
     for (const Named& n : named) {
         t[std::size_t(n.code)] = n.text;
     }
+    // Built by appending: a name is a prefix, one character or number, and "键".
+    auto name = [&key](std::string_view prefix, std::string_view middle) {
+        std::string n(prefix);
+        n += middle;
+        n += key;
+        return n;
+    };
     for (int c = 48; c <= 57; ++c) {
-        t[std::size_t(c)] = std::string(1, char('0' + (c - 48))) + key;
+        t[std::size_t(c)] = name("", std::string(1, char('0' + (c - 48))));
     }
     for (int c = 65; c <= 90; ++c) {
-        t[std::size_t(c)] = std::string(1, char('A' + (c - 65))) + key;
+        t[std::size_t(c)] = name("", std::string(1, char('A' + (c - 65))));
     }
     for (int c = 96; c <= 105; ++c) {
-        t[std::size_t(c)] = "小" + std::string(1, char('0' + (c - 96))) + key;
+        t[std::size_t(c)] = name("小", std::string(1, char('0' + (c - 96))));
     }
     for (int c = 112; c <= 127; ++c) {
-        t[std::size_t(c)] = "F" + std::to_string(c - 111) + key;
+        t[std::size_t(c)] = name("F", std::to_string(c - 111));
     }
     return t;
 }

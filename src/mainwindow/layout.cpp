@@ -24,13 +24,21 @@ const QColor kLightGrey(192, 192, 192);
 const QColor kPromptYellow(255, 255, 192);
 
 // Captions of buttons, check boxes, the frame and the field labels.
-QFont CaptionFont() { return YaHei(10.5, true); }
+QFont CaptionFont() {
+    return YaHei(10.5, true);
+}
 // The grid's button names and the status line.
-QFont SmallBoldFont() { return YaHei(9, true); }
+QFont SmallBoldFont() {
+    return YaHei(9, true);
+}
 // Everything else: the window's own font.
-QFont WindowFont() { return YaHei(9, false); }
+QFont WindowFont() {
+    return YaHei(9, false);
+}
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // Names, places and sizes a control; `origin` is where (0, 0) of its container lies.
 template <typename W>
@@ -137,16 +145,17 @@ void MainForm::BuildDesign() {
 }
 
 void MainForm::BuildTopStrip() {
-    Label3 = Place(TransparentLabel(this, "选择使用的手柄", CaptionFont()), "Label3", 8, 5, 161, 17);
+    Label3 =
+        Place(TransparentLabel(this, "选择使用的手柄", CaptionFont()), "Label3", 8, 5, 161, 17);
     ComboJoy = Place(new QComboBox(this), "ComboJoy", 8, 24, 161, 20);
     ComboJoy->setEditable(false);
     ComboJoy->setFont(WindowFont());
     Command3 = Place(Button(this, "重新检测"), "Command3", 176, 16, 73, 25);
     Command4 = Place(Button(this, "使用说明"), "Command4", 264, 16, 73, 25);
     // Sized to its text, like a label that grows with its caption.
-    Label8 = Place(TransparentLabel(this, "自定义手柄按键模拟键盘绑定  (Del键删除绑定)",
-                                    CaptionFont()),
-                   "Label8", 360, 24, 293, 19);
+    Label8 =
+        Place(TransparentLabel(this, "自定义手柄按键模拟键盘绑定  (Del键删除绑定)", CaptionFont()),
+              "Label8", 360, 24, 293, 19);
     Label8->resize(Label8->fontMetrics().horizontalAdvance(Label8->text()), 19);
 }
 
@@ -182,8 +191,8 @@ void MainForm::BuildFrame() {
     TextKup = Place(NewKeyBox(f), "TextKup", 64, 216, 25, 18);
     Shapepov[1] = Place(PovLamp(f), "Shapepov(1)", 64, 240, 25, 26);
     Shapepov[4] = Place(PovLamp(f), "Shapepov(4)", 40, 264, 26, 25);
-    Shape3 = Place(new ShapeWidget(f, ShapeWidget::Kind::Circle, kFrameGrey), "Shape3", 68, 268,
-                   17, 17);
+    Shape3 =
+        Place(new ShapeWidget(f, ShapeWidget::Kind::Circle, kFrameGrey), "Shape3", 68, 268, 17, 17);
     Shape3->SetFillColour(kLampGrey);
     Shapepov[2] = Place(PovLamp(f), "Shapepov(2)", 87, 264, 26, 25);
     Shapepov[3] = Place(PovLamp(f), "Shapepov(3)", 64, 287, 25, 26);
@@ -260,7 +269,8 @@ QCheckBox* MainForm::NewCheckAT(int i) {
     c->setObjectName(Element("CheckAT", i));
     c->resize(49, 17);
     c->hide();
-    connect(c, &QCheckBox::toggled, this, [this, i](bool ticked) { s_.ButtonAuto[i + 1] = ticked; });
+    connect(c, &QCheckBox::toggled, this,
+            [this, i](bool ticked) { s_.ButtonAuto[i + 1] = ticked; });
     return c;
 }
 
@@ -345,9 +355,10 @@ void MainForm::ConnectHandlers() {
         connect(bar, &QScrollBar::valueChanged, this,
                 [this, bar](int value) { OnBarChanged(bar, value); });
     }
-    for (KeyBox* box : {TextKup, TextKdown, TextkLeft, TextkRight, TextKeyGS, TextKeyCX, TextK2,
-                        TextK3}) {
-        connect(box, &KeyBox::KeyReleased, this, [this, box](int32_t vk) { KeyReleasedIn(box, vk); });
+    for (KeyBox* box :
+         {TextKup, TextKdown, TextkLeft, TextkRight, TextKeyGS, TextKeyCX, TextK2, TextK3}) {
+        connect(box, &KeyBox::KeyReleased, this,
+                [this, box](int32_t vk) { KeyReleasedIn(box, vk); });
     }
     connect(Command1, &QPushButton::clicked, this, [this] { OpenBindingPrompt(1); });
     connect(Command2, &QPushButton::clicked, this, [this] { OpenBindingPrompt(2); });

@@ -17,8 +17,8 @@
 #include "mainwindow/app_icon.h"
 #include "mainwindow/fonts.h"
 #include "mainwindow/message_boxes.h"
-#include "profile/profile.h"
 #include "mainwindow/widgets.h"
+#include "profile/profile.h"
 #include "sidewindows/side_windows.h"
 
 namespace quillom {
@@ -33,11 +33,12 @@ constexpr int kDesignWidthTwips = 15315;
 constexpr int kWindowHeight = 556;
 constexpr int kGridLineStep = 26;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // A grid element that a failed step did not create: each later step on it fails.
-template <typename T>
-T* Existing(T* element, const char* array, int i) {
+template <typename T> T* Existing(T* element, const char* array, int i) {
     if (element == nullptr) {
         throw std::runtime_error("控件数组元素 '" + std::string(array) + "(" + std::to_string(i) +
                                  ")' 不存在");
@@ -124,7 +125,9 @@ const FormTimer& MainForm::Timer(TimerId id) const {
     return const_cast<MainForm*>(this)->TimerRef(id);
 }
 
-void MainForm::FireTimer(TimerId id) { TimerRef(id).Fire(); }
+void MainForm::FireTimer(TimerId id) {
+    TimerRef(id).Fire();
+}
 
 void MainForm::RunStartupStep(const std::function<void()>& step) {
     // A failing step is reported and start-up goes on with the next one.
@@ -244,10 +247,16 @@ void MainForm::EndProgram() {
     emit ProgramEnded();
 }
 
-bool MainForm::Timer1Running() const { return Timer1->Enabled(); }
+bool MainForm::Timer1Running() const {
+    return Timer1->Enabled();
+}
 
-void MainForm::StopTimer1() { Timer1->SetEnabled(false); }
+void MainForm::StopTimer1() {
+    Timer1->SetEnabled(false);
+}
 
-void MainForm::Yield() { QCoreApplication::processEvents(); }
+void MainForm::Yield() {
+    QCoreApplication::processEvents();
+}
 
 } // namespace quillom

@@ -66,8 +66,7 @@ public:
     ~MainForm() override;
 
     // The control whose design name (QObject::objectName) is `name`: "HScroll1", "TextK(4)".
-    template <typename T = QWidget>
-    T* Control(const QString& name) const {
+    template <typename T = QWidget> T* Control(const QString& name) const {
         return findChild<T*>(name);
     }
     const FormTimer& Timer(TimerId id) const;

@@ -16,8 +16,12 @@ namespace quillom {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-QString KeyText(int32_t code) { return QString::fromStdString(KeyName(code)); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+QString KeyText(int32_t code) {
+    return QString::fromStdString(KeyName(code));
+}
 
 } // namespace
 
@@ -140,9 +144,13 @@ QCheckBox* MainForm::Check(CheckBox box) const {
     return CheckAutoa;
 }
 
-int32_t MainForm::BarValue(ScrollBar bar) const { return Bar(bar)->value(); }
+int32_t MainForm::BarValue(ScrollBar bar) const {
+    return Bar(bar)->value();
+}
 
-int32_t MainForm::BarMax(ScrollBar bar) const { return Bar(bar)->maximum(); }
+int32_t MainForm::BarMax(ScrollBar bar) const {
+    return Bar(bar)->maximum();
+}
 
 bool MainForm::StepBar(ScrollBar bar, int32_t delta) {
     QScrollBar* b = Bar(bar);

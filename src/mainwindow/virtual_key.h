@@ -8,12 +8,20 @@ class QKeyEvent;
 
 namespace quillom {
 
-// The virtual-key code of the key in `event`, or 0 when it has none.
-// - Windows: the event's native virtual key is that code.
-// - X11: the native virtual key is the keysym and the native scan code the keycode, which the
-//   Linux host's key table turns into the code.
-// - Elsewhere (the offscreen platform of the tests) and for a keysym without a code: the code
-//   from Qt's key and the keypad modifier (VirtualKeyFromQtKey).
+// What a key event's native fields carry.
+enum class NativeKeys : uint8_t {
+    None,              // nothing usable (the offscreen platform of the tests)
+    WindowsVirtualKey, // Windows: the native virtual key is the code itself
+    X11Keysym,         // X11: the native virtual key is the keysym, the scan code the keycode
+};
+
+// What the running platform's key events carry.
+NativeKeys NativeKeysOfPlatform();
+
+// The virtual-key code of the key in `event`, or 0 when it has none. From the native fields
+// where they carry one (on X11 through the Linux host's key table, so that a captured key is
+// sent as the same key); otherwise from Qt's key and the keypad modifier.
+int32_t VirtualKeyOf(const QKeyEvent& event, NativeKeys native);
 int32_t VirtualKeyOf(const QKeyEvent& event);
 
 // The virtual-key code of a Qt::Key as a US keyboard has it; `keypad` for keys of the numeric

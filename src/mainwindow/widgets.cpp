@@ -10,7 +10,9 @@
 
 namespace quillom {
 
-QColor TextColour(const QWidget& w) { return w.palette().color(w.foregroundRole()); }
+QColor TextColour(const QWidget& w) {
+    return w.palette().color(w.foregroundRole());
+}
 
 void SetTextColour(QWidget& w, const QColor& c) {
     QPalette p = w.palette();

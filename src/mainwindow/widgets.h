@@ -108,10 +108,10 @@ class StickPreview final : public QFrame {
     Q_OBJECT
 public:
     struct Drawing {
-        bool drawn = false;      // false: cleared, nothing drawn
-        bool follows = false;    // true: ring on the point; false: ring at the centre, line
-        QPoint centre;           // (r, r)
-        QPoint point;            // the stick's point
+        bool drawn = false;   // false: cleared, nothing drawn
+        bool follows = false; // true: ring on the point; false: ring at the centre, line
+        QPoint centre;        // (r, r)
+        QPoint point;         // the stick's point
         friend bool operator==(const Drawing&, const Drawing&) = default;
     };
     static constexpr int kRingRadius = 5;

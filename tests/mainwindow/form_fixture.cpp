@@ -16,22 +16,24 @@ std::vector<std::string> DefaultProfileLines() {
     for (int k : keys) {
         lines.push_back(std::to_string(k) + ",#FALSE#");
     }
-    for (const char* l : {"5,6", "84,74,83,67", "#FALSE#,#FALSE#,#FALSE#,#TRUE#,#TRUE#", "0",
-                          "9000", "18000", "27000", "36000", "20", "10", "#FALSE#", "#FALSE#,50",
-                          "0,0", "#FALSE#"}) {
+    for (const char* l :
+         {"5,6", "84,74,83,67", "#FALSE#,#FALSE#,#FALSE#,#TRUE#,#TRUE#", "0", "9000", "18000",
+          "27000", "36000", "20", "10", "#FALSE#", "#FALSE#,50", "0,0", "#FALSE#"}) {
         lines.emplace_back(l);
     }
     return lines;
 }
 
-FormTest::FormTest() { host.SetClip(Rect{0, 0, 1920, 1080}); }
+FormTest::FormTest() {
+    host.SetClip(Rect{0, 0, 1920, 1080});
+}
 
 FormTest::~FormTest() = default;
 
 void FormTest::Start(SideWindows* side_windows) {
-    form = std::make_unique<MainForm>(MainForm::Setup{
-        state, host, ProfilePath(), side_windows != nullptr ? side_windows : &no_side_windows,
-        &boxes, false});
+    form = std::make_unique<MainForm>(
+        MainForm::Setup{state, host, ProfilePath(),
+                        side_windows != nullptr ? side_windows : &no_side_windows, &boxes, false});
     form->show();
 }
 
@@ -71,6 +73,8 @@ bool FormTest::Checked(const std::string& name) const {
     return Get<QAbstractButton>(name)->isChecked();
 }
 
-int FormTest::BarValueOf(const std::string& name) const { return Get<QScrollBar>(name)->value(); }
+int FormTest::BarValueOf(const std::string& name) const {
+    return Get<QScrollBar>(name)->value();
+}
 
 } // namespace quillom::testing_support

@@ -16,8 +16,8 @@
 #include "engine/mapper_state.h"
 #include "host/sim/sim_host.h"
 #include "mainwindow/main_form.h"
-#include "mainwindow/widgets.h"
 #include "mainwindow/message_boxes.h"
+#include "mainwindow/widgets.h"
 #include "sidewindows/side_windows.h"
 
 namespace quillom::testing_support {
@@ -57,8 +57,7 @@ protected:
     void WriteProfile(const std::vector<std::string>& lines);
     std::string ReadProfile() const;
 
-    template <typename T = QWidget>
-    T* Get(const std::string& name) const {
+    template <typename T = QWidget> T* Get(const std::string& name) const {
         T* w = form->Control<T>(QString::fromStdString(name));
         if (w == nullptr) {
             throw std::runtime_error("no control named " + name);

@@ -16,18 +16,55 @@ namespace {
 // The table written out independently of the implementation.
 std::map<int, std::string> ExpectedNames() {
     std::map<int, std::string> m = {
-        {1, "鼠标左键"}, {2, "鼠标右键"}, {3, "CANCEL键"}, {4, "鼠标中键"}, {8, "BACKSPACE键"},
-        {9, "TAB键"}, {12, "CLEAR键"}, {13, "ENTER键"}, {16, "SHIFT键"}, {17, "CTRL键"},
-        {18, "MENU键"}, {19, "PAUSE键"}, {20, "CAPS LOCK键"}, {27, "ESC键"},
-        {32, "SPACEBAR键"}, {33, "PAGE UP键"}, {34, "PAGE DOWN键"}, {35, "END键"},
-        {36, "HOME键"}, {37, "LEFT ARROW键"}, {38, "UP ARROW键"}, {39, "RIGHT ARROW键"},
-        {40, "DOWN ARROW键"}, {41, "SELECT键"}, {42, "PRINT SCREEN键"}, {43, "EXECUTE键"},
-        {44, "SNAPSHOT键"}, {45, "INSERT键"}, {46, "DELETE键"}, {47, "HELP键"},
-        {106, "MULTIPLICATION SIGN (*)键"}, {107, "PLUS SIGN (+)键"}, {108, "ENTER键"},
-        {109, "MINUS SIGN (-)键"}, {110, "DECIMAL POINT (.)键"}, {111, "DIVISION SIGN (/)键"},
-        {144, "NUM LOCK键"}, {192, "~键"},
-        {48, "0键"}, {57, "9键"}, {53, "5键"}, {65, "A键"}, {77, "M键"}, {90, "Z键"},
-        {96, "小0键"}, {101, "小5键"}, {105, "小9键"}, {112, "F1键"}, {121, "F10键"},
+        {1, "鼠标左键"},
+        {2, "鼠标右键"},
+        {3, "CANCEL键"},
+        {4, "鼠标中键"},
+        {8, "BACKSPACE键"},
+        {9, "TAB键"},
+        {12, "CLEAR键"},
+        {13, "ENTER键"},
+        {16, "SHIFT键"},
+        {17, "CTRL键"},
+        {18, "MENU键"},
+        {19, "PAUSE键"},
+        {20, "CAPS LOCK键"},
+        {27, "ESC键"},
+        {32, "SPACEBAR键"},
+        {33, "PAGE UP键"},
+        {34, "PAGE DOWN键"},
+        {35, "END键"},
+        {36, "HOME键"},
+        {37, "LEFT ARROW键"},
+        {38, "UP ARROW键"},
+        {39, "RIGHT ARROW键"},
+        {40, "DOWN ARROW键"},
+        {41, "SELECT键"},
+        {42, "PRINT SCREEN键"},
+        {43, "EXECUTE键"},
+        {44, "SNAPSHOT键"},
+        {45, "INSERT键"},
+        {46, "DELETE键"},
+        {47, "HELP键"},
+        {106, "MULTIPLICATION SIGN (*)键"},
+        {107, "PLUS SIGN (+)键"},
+        {108, "ENTER键"},
+        {109, "MINUS SIGN (-)键"},
+        {110, "DECIMAL POINT (.)键"},
+        {111, "DIVISION SIGN (/)键"},
+        {144, "NUM LOCK键"},
+        {192, "~键"},
+        {48, "0键"},
+        {57, "9键"},
+        {53, "5键"},
+        {65, "A键"},
+        {77, "M键"},
+        {90, "Z键"},
+        {96, "小0键"},
+        {101, "小5键"},
+        {105, "小9键"},
+        {112, "F1键"},
+        {121, "F10键"},
         {127, "F16键"},
     };
     for (int c = 48; c <= 57; ++c) {
@@ -65,20 +102,47 @@ TEST(VirtualKey, QtKeysGiveTheirWindowsCodes) {
         int32_t vk;
     };
     const Case cases[] = {
-        {Qt::Key_A, false, 65},        {Qt::Key_Z, false, 90},       {Qt::Key_0, false, 48},
-        {Qt::Key_7, true, 103},        {Qt::Key_F1, false, 112},     {Qt::Key_F16, false, 127},
-        {Qt::Key_Delete, false, 46},   {Qt::Key_Shift, false, 16},   {Qt::Key_Control, false, 17},
-        {Qt::Key_Alt, false, 18},      {Qt::Key_Return, false, 13},  {Qt::Key_Enter, true, 13},
-        {Qt::Key_Space, false, 32},    {Qt::Key_Escape, false, 27},  {Qt::Key_Tab, false, 9},
-        {Qt::Key_Left, false, 37},     {Qt::Key_Down, false, 40},    {Qt::Key_PageUp, false, 33},
-        {Qt::Key_Home, true, 36},      {Qt::Key_Asterisk, true, 106}, {Qt::Key_Plus, true, 107},
-        {Qt::Key_Minus, true, 109},    {Qt::Key_Period, true, 110},  {Qt::Key_Slash, true, 111},
-        {Qt::Key_Minus, false, 189},   {Qt::Key_Semicolon, false, 186}, {Qt::Key_Exclam, false, 49},
-        {Qt::Key_QuoteLeft, false, 192}, {Qt::Key_NumLock, false, 144}, {Qt::Key_unknown, false, 0},
+        {Qt::Key_A, false, 65},        {Qt::Key_Z, false, 90},
+        {Qt::Key_0, false, 48},        {Qt::Key_7, true, 103},
+        {Qt::Key_F1, false, 112},      {Qt::Key_F16, false, 127},
+        {Qt::Key_Delete, false, 46},   {Qt::Key_Shift, false, 16},
+        {Qt::Key_Control, false, 17},  {Qt::Key_Alt, false, 18},
+        {Qt::Key_Return, false, 13},   {Qt::Key_Enter, true, 13},
+        {Qt::Key_Space, false, 32},    {Qt::Key_Escape, false, 27},
+        {Qt::Key_Tab, false, 9},       {Qt::Key_Left, false, 37},
+        {Qt::Key_Down, false, 40},     {Qt::Key_PageUp, false, 33},
+        {Qt::Key_Home, true, 36},      {Qt::Key_Asterisk, true, 106},
+        {Qt::Key_Plus, true, 107},     {Qt::Key_Minus, true, 109},
+        {Qt::Key_Period, true, 110},   {Qt::Key_Slash, true, 111},
+        {Qt::Key_Minus, false, 189},   {Qt::Key_Semicolon, false, 186},
+        {Qt::Key_Exclam, false, 49},   {Qt::Key_QuoteLeft, false, 192},
+        {Qt::Key_NumLock, false, 144}, {Qt::Key_unknown, false, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VirtualKeyFromQtKey(c.key, c.keypad), c.vk) << std::hex << c.key;
     }
+}
+
+TEST(VirtualKey, NativeFieldsComeFirstWhereThePlatformFillsThem) {
+    // Shift+1 on a US keyboard under X11: keysym "exclam" (0x21) on keycode 10.
+    const QKeyEvent shift_1(QEvent::KeyRelease, Qt::Key_Exclam, Qt::ShiftModifier, 10, 0x21, 0);
+    EXPECT_EQ(VirtualKeyOf(shift_1, NativeKeys::None), 49);
+#if defined(QUILLOM_WITH_KEYSYM_TABLE)
+    EXPECT_EQ(VirtualKeyOf(shift_1, NativeKeys::X11Keysym), 49);
+    // Keypad Enter (KP_Enter) reports 13; Shift_R the generic 16.
+    const QKeyEvent kp_enter(QEvent::KeyRelease, Qt::Key_Enter, Qt::KeypadModifier, 104, 0xff8d, 0);
+    EXPECT_EQ(VirtualKeyOf(kp_enter, NativeKeys::X11Keysym), 13);
+    const QKeyEvent shift_r(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, 62, 0xffe2, 0);
+    EXPECT_EQ(VirtualKeyOf(shift_r, NativeKeys::X11Keysym), 16);
+    // A semicolon key on a layout that prints something else there still binds 186.
+    const QKeyEvent odiaeresis(QEvent::KeyRelease, 0xd6, Qt::NoModifier, 47, 0xf6, 0);
+    EXPECT_EQ(VirtualKeyOf(odiaeresis, NativeKeys::X11Keysym), 186);
+#endif
+    // On Windows the native virtual key is the code.
+    const QKeyEvent windows(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, 30, 0xBA, 0);
+    EXPECT_EQ(VirtualKeyOf(windows, NativeKeys::WindowsVirtualKey), 0xBA);
+    EXPECT_EQ(VirtualKeyOf(windows, NativeKeys::None), 65);
+    EXPECT_EQ(NativeKeysOfPlatform(), NativeKeys::None); // the tests' offscreen platform
 }
 
 using KeyCapture = FormTest;

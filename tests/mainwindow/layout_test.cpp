@@ -51,7 +51,8 @@ const Placed kPlaced[] = {
     {"CheckZ1", "Frame1", "QCheckBox", 48, 152, 73, 17, "轴互换"},
     {"CheckZ2", "Frame1", "QCheckBox", 184, 152, 65, 17, "轴互换"},
     {"CheckRU", "Frame1", "QCheckBox", 256, 152, 65, 17, "扩展轴"},
-    {"Label4", "Frame1", "quillom::BorderLabel", 8, 176, 321, 25, "状态：左轴控制移动，右轴控制攻击方向"},
+    {"Label4", "Frame1", "quillom::BorderLabel", 8, 176, 321, 25,
+     "状态：左轴控制移动，右轴控制攻击方向"},
     {"Line1", "Frame1", "quillom::LineWidget", 0, 208, 337, 1, nullptr},
     {"TextKup", "Frame1", "quillom::KeyBox", 64, 216, 25, 18, nullptr},
     {"Shapepov(1)", "Frame1", "quillom::ShapeWidget", 64, 240, 25, 26, nullptr},
@@ -185,14 +186,14 @@ TEST_F(Layout, FontsFollowTheKindOfText) {
         bool bold;
     };
     const Case cases[] = {
-        {"Command3", "微软雅黑", 10.5, true},   {"CheckZ1", "微软雅黑", 10.5, true},
-        {"Option1", "微软雅黑", 10.5, true},    {"Frame1", "微软雅黑", 10.5, true},
-        {"Label3", "微软雅黑", 10.5, true},     {"Label8", "微软雅黑", 10.5, true},
+        {"Command3", "微软雅黑", 10.5, true},    {"CheckZ1", "微软雅黑", 10.5, true},
+        {"Option1", "微软雅黑", 10.5, true},     {"Frame1", "微软雅黑", 10.5, true},
+        {"Label3", "微软雅黑", 10.5, true},      {"Label8", "微软雅黑", 10.5, true},
         {"CheckAT(17)", "微软雅黑", 10.5, true}, {"LabKn(0)", "微软雅黑", 9, true},
-        {"LabKn(31)", "微软雅黑", 9, true},     {"LabKn2", "微软雅黑", 9, true},
-        {"LabelInf", "微软雅黑", 9, true},      {"LabelTs", "微软雅黑", 12, true},
-        {"Label9", "宋体", 10.5, true},         {"TextK(3)", "微软雅黑", 9, false},
-        {"TextKup", "微软雅黑", 9, false},      {"LabelMsST", "微软雅黑", 9, false},
+        {"LabKn(31)", "微软雅黑", 9, true},      {"LabKn2", "微软雅黑", 9, true},
+        {"LabelInf", "微软雅黑", 9, true},       {"LabelTs", "微软雅黑", 12, true},
+        {"Label9", "宋体", 10.5, true},          {"TextK(3)", "微软雅黑", 9, false},
+        {"TextKup", "微软雅黑", 9, false},       {"LabelMsST", "微软雅黑", 9, false},
         {"TextGjjl", "微软雅黑", 9, false},
     };
     for (const Case& c : cases) {
@@ -248,9 +249,8 @@ TEST_F(Layout, ScrollBarsHaveTheirRangesAndSteps) {
         int min, max, page;
     };
     // The walk-radius bar has its lasting range once the profile is shown.
-    const Case cases[] = {{"HScroll1", 10, 100, 20},
-                          {"HScrollMouseSpeed", 5, 30, 10},
-                          {"HScrollWaklL", 24, 140, 20}};
+    const Case cases[] = {
+        {"HScroll1", 10, 100, 20}, {"HScrollMouseSpeed", 5, 30, 10}, {"HScrollWaklL", 24, 140, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* bar = Get<QScrollBar>(c.name);
@@ -271,8 +271,8 @@ TEST_F(Layout, WindowRendersWithItsTexts) {
     if (const QByteArray out = qgetenv("QUILLOM_SCREENSHOT_DIR"); !out.isEmpty()) {
         image.save(QString::fromLocal8Bit(out) + "/mainwindow.png");
     }
-    EXPECT_EQ(image.pixelColor(8 + 4, 48 + 250), QColor(224, 224, 224)); // inside Frame1
-    EXPECT_EQ(image.pixelColor(408 + 8, 56 + 8), QColor(255, 255, 255)); // LabKS(0)
+    EXPECT_EQ(image.pixelColor(8 + 4, 48 + 250), QColor(224, 224, 224));           // inside Frame1
+    EXPECT_EQ(image.pixelColor(408 + 8, 56 + 8), QColor(255, 255, 255));           // LabKS(0)
     EXPECT_EQ(image.pixelColor(8 + 32 + 10, 48 + 48 + 10), QColor(255, 255, 255)); // Picture1
     auto dark_pixels_in = [&image](const QRect& r) {
         int n = 0;
@@ -283,8 +283,8 @@ TEST_F(Layout, WindowRendersWithItsTexts) {
         }
         return n;
     };
-    EXPECT_GT(dark_pixels_in(QRect(8, 5, 100, 17)), 40);    // "选择使用的手柄"
-    EXPECT_GT(dark_pixels_in(QRect(368, 56, 40, 18)), 30);  // "按键1"
+    EXPECT_GT(dark_pixels_in(QRect(8, 5, 100, 17)), 40);     // "选择使用的手柄"
+    EXPECT_GT(dark_pixels_in(QRect(368, 56, 40, 18)), 30);   // "按键1"
     EXPECT_GT(dark_pixels_in(QRect(370, 520, 100, 25)), 40); // "清空自定设置"
 }
 

@@ -70,9 +70,9 @@ TEST_F(LiveView, DpadLampsLightTheDirectionAndItsNeighbours) {
         std::set<int> green;
     };
     const Case cases[] = {
-        {0, {1}},         {9000, {2}},      {18000, {3}},     {27000, {4}},
-        {4500, {1, 2}},   {13500, {2, 3}},  {22500, {3, 4}},  {31500, {4, 1}},
-        {35999, {4, 1}},  {65535, {}},      {36000, {}},
+        {0, {1}},        {9000, {2}},     {18000, {3}},    {27000, {4}},
+        {4500, {1, 2}},  {13500, {2, 3}}, {22500, {3, 4}}, {31500, {4, 1}},
+        {35999, {4, 1}}, {65535, {}},     {36000, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pov);
@@ -110,8 +110,9 @@ TEST_F(LiveView, StickDrawingsLookAsIfDrawnAnewEveryTick) {
     };
     // Repeats included: a drawing that is not repainted must still show the current reading.
     const Reading readings[] = {
-        {32767, 32767, 32767, 32767}, {65535, 32767, 32767, 32767}, {65535, 32767, 32767, 32767},
-        {0, 0, 65535, 0},             {49151, 16383, 32767, 49151}, {32767, 32767, 32767, 32767},
+        {32767, 32767, 32767, 32767}, {65535, 32767, 32767, 32767},
+        {65535, 32767, 32767, 32767}, {0, 0, 65535, 0},
+        {49151, 16383, 32767, 49151}, {32767, 32767, 32767, 32767},
     };
     auto point = [](uint32_t raw) {
         const double n = double(float(double(int32_t(raw) - 32767) / 32767.0));

@@ -20,8 +20,8 @@ TEST_F(OptionControls, CheckBoxesWriteTheirFlags) {
         bool MapperState::*field;
     };
     const Case cases[] = {
-        {"CheckZ1", &MapperState::SwapLeftAxes},     {"CheckZ2", &MapperState::SwapRightAxes},
-        {"CheckRU", &MapperState::ExtendedAxis},     {"CheckYc", &MapperState::RangedMode},
+        {"CheckZ1", &MapperState::SwapLeftAxes},       {"CheckZ2", &MapperState::SwapRightAxes},
+        {"CheckRU", &MapperState::ExtendedAxis},       {"CheckYc", &MapperState::RangedMode},
         {"CheckAutoa", &MapperState::StickAutoAttack}, {"CheckSZYD", &MapperState::DpadMoves},
     };
     for (const Case& c : cases) {

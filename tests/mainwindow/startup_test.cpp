@@ -2,13 +2,13 @@
 // profile buttons, the timers, and the close with its save and confirmation.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "engine/engine.h"
 #include "form_fixture.h"
@@ -41,11 +41,11 @@ TEST_F(Startup, FirstStartWithoutFileShowsTheDefaultProfile) {
     EXPECT_EQ(TextOf("LabelInf"), "模拟状态:开启");
 
     const std::pair<const char*, const char*> key_texts[] = {
-        {"TextK(0)", "1键"},       {"TextK(3)", "4键"},   {"TextK(4)", ""},
+        {"TextK(0)", "1键"},        {"TextK(3)", "4键"},    {"TextK(4)", ""},
         {"TextK(6)", "SPACEBAR键"}, {"TextK(8)", "MENU键"}, {"TextK(11)", "TAB键"},
-        {"TextK(31)", ""},         {"TextKup", "T键"},    {"TextKdown", "J键"},
-        {"TextkLeft", "S键"},      {"TextkRight", "C键"}, {"TextKeyGS", "W键"},
-        {"TextKeyCX", ""},         {"TextK2", ""},        {"TextK3", ""},
+        {"TextK(31)", ""},          {"TextKup", "T键"},     {"TextKdown", "J键"},
+        {"TextkLeft", "S键"},       {"TextkRight", "C键"},  {"TextKeyGS", "W键"},
+        {"TextKeyCX", ""},          {"TextK2", ""},         {"TextK3", ""},
     };
     for (const auto& [name, text] : key_texts) {
         EXPECT_EQ(TextOf(name), text) << name;
@@ -71,18 +71,18 @@ TEST_F(Startup, FirstStartWithoutFileShowsTheDefaultProfile) {
 
 TEST_F(Startup, ProfileFileIsShownInTheControls) {
     std::vector<std::string> lines = DefaultProfileLines();
-    lines[0] = "69,65";            // FollowKey E, SpareKey A
-    lines[1] = "-1,#TRUE#";        // button 1 deleted, auto
-    lines[5] = "112,#TRUE#";       // button 5: F1, auto
-    lines[33] = "7,32";            // click buttons
-    lines[34] = "38,40,37,39";     // arrows
+    lines[0] = "69,65";        // FollowKey E, SpareKey A
+    lines[1] = "-1,#TRUE#";    // button 1 deleted, auto
+    lines[5] = "112,#TRUE#";   // button 5: F1, auto
+    lines[33] = "7,32";        // click buttons
+    lines[34] = "38,40,37,39"; // arrows
     lines[35] = "#TRUE#,#TRUE#,#FALSE#,#FALSE#,#FALSE#";
-    lines[41] = "35";              // AttackPercent
-    lines[42] = "25";              // MouseSpeed
-    lines[43] = "#TRUE#";          // RangedMode
-    lines[44] = "#TRUE#,120";      // DpadMoves, WalkRadius above the design maximum
-    lines[45] = "16,192";          // trigger keys
-    lines[46] = "#TRUE#";          // ExtendedAxis
+    lines[41] = "35";         // AttackPercent
+    lines[42] = "25";         // MouseSpeed
+    lines[43] = "#TRUE#";     // RangedMode
+    lines[44] = "#TRUE#,120"; // DpadMoves, WalkRadius above the design maximum
+    lines[45] = "16,192";     // trigger keys
+    lines[46] = "#TRUE#";     // ExtendedAxis
     WriteProfile(lines);
     Start();
 
@@ -126,8 +126,8 @@ TEST_F(Startup, ProfileFileIsShownInTheControls) {
 
 TEST_F(Startup, StoredValuesOutsideABarsRangeStayInTheirFields) {
     std::vector<std::string> lines = DefaultProfileLines();
-    lines[41] = "5";      // AttackPercent below 10
-    lines[42] = "31";     // MouseSpeed above 30
+    lines[41] = "5";           // AttackPercent below 10
+    lines[42] = "31";          // MouseSpeed above 30
     lines[44] = "#FALSE#,200"; // WalkRadius above 140
     WriteProfile(lines);
     Start();
@@ -271,8 +271,8 @@ TEST_F(Startup, TicksMapThePadAndTheEndReleasesWhatIsHeld) {
     host.PadReading(0).dwXpos = 49151;
     form->FireTimer(MainForm::TimerId::TimerMain);
     form->FireTimer(MainForm::TimerId::TimerMouseKey);
-    EXPECT_EQ(host.Log(), (std::vector<HostEvent>{HostEvent::Cursor(1010, 500),
-                                                  HostEvent::KeyDown(87)}));
+    EXPECT_EQ(host.Log(),
+              (std::vector<HostEvent>{HostEvent::Cursor(1010, 500), HostEvent::KeyDown(87)}));
     host.ClearLog();
     QSignalSpy ended(form.get(), &MainForm::ProgramEnded);
     boxes.answer_yes = true;
@@ -306,9 +306,9 @@ TEST_F(Startup, CloseAsksWhileSimulatingAndNoKeepsItRunning) {
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(form->Ended());
     // No timer runs and no input leaves after the end.
-    for (auto id : {MainForm::TimerId::TimerMain, MainForm::TimerId::TimerMouseKey,
-                    MainForm::TimerId::Timer1, MainForm::TimerId::Timer2,
-                    MainForm::TimerId::TimerBD}) {
+    for (auto id :
+         {MainForm::TimerId::TimerMain, MainForm::TimerId::TimerMouseKey, MainForm::TimerId::Timer1,
+          MainForm::TimerId::Timer2, MainForm::TimerId::TimerBD}) {
         EXPECT_FALSE(form->Timer(id).Enabled());
     }
     const uint64_t reads_at_end = host.PadReads();
