@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/socket.h>
@@ -62,8 +63,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     quillom::MapperState state;
-    const std::filesystem::path profile_path =
+    // The folder is joined as UTF-8 text and handed over as UTF-8, so a folder named in any
+    // script (a player's "D:\游戏\...") keeps its name on Windows too, where a plain
+    // std::string would pass through the ANSI code page.
+    const std::string joined =
         quillom::ProfilePathIn(QCoreApplication::applicationDirPath().toStdString());
+    const std::filesystem::path profile_path(std::u8string(joined.begin(), joined.end()));
 
     quillom::MainForm window(quillom::MainForm::Setup{state, *host, profile_path});
     // However the application comes to quit, nothing the mapper holds stays down.
