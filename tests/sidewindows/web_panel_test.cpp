@@ -25,6 +25,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 
+#include "chromium_in_tests.h"
 #include "loopback_server.h"
 #include "offscreen_app.h"
 #include "sidewindows/web_panel.h"
@@ -345,27 +346,7 @@ TEST_F(WebPanelTest, RevealStepsAreIndependent) {
 } // namespace
 } // namespace quillom
 
-#if defined(__SANITIZE_ADDRESS__)
-// Chromium runs inside this process. Its own code frees objects through a base type without a
-// virtual destructor, and its threads keep fontconfig and udev allocations until exit: neither
-// is this program's fault, so those reports are off here; every other check stays on.
-extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libudev.so\n";
-}
-#endif
-
 int main(int argc, char** argv) {
-    // Chromium inside the tests: no sandbox (the tests run as root), no GPU, and none of the
-    // background traffic that a closed network refuses. The program keeps the defaults.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--no-sandbox --disable-gpu --disable-background-networking --disable-component-update "
-            "--disable-sync --disable-quic --no-first-run --disable-domain-reliability "
-            "--disable-breakpad --metrics-recording-only");
+    quillom::test::PrepareChromium();
     return quillom::test::RunWithOffscreenApplication(argc, argv);
 }

@@ -1,0 +1,91 @@
+// What one 5 ms tick costs with the real window on the offscreen platform, paints included:
+// with a steady pad (nothing to repaint), with both sticks moving (both drawings repaint), and
+// with every lamp and drawing repainted each tick, as a view that clears and draws anew would.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "host/sim/sim_host.h"
+#include "mainwindow/main_form.h"
+#include "mainwindow/widgets.h"
+#include "sidewindows/side_windows.h"
+
+namespace quillom {
+namespace {
+
+struct Rig {
+    Rig() {
+        host.SetLogging(false);
+        JoyInfoEx pad = RestingPadReading();
+        pad.dwButtons = 0b101;
+        pad.dwPOV = 4500;
+        host.PlugPad(0, pad);
+        form = std::make_unique<MainForm>(MainForm::Setup{
+            state, host, std::filesystem::path(dir.path().toStdString()) / "TheSets.txt",
+            &no_side_windows, nullptr, false});
+        form->show();
+        QApplication::processEvents();
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (qobject_cast<Lamp*>(w) || qobject_cast<ShapeWidget*>(w) ||
+                qobject_cast<StickPreview*>(w)) {
+                live.push_back(w);
+            }
+        }
+    }
+    void Tick() {
+        form->FireTimer(MainForm::TimerId::TimerMain);
+        QApplication::processEvents();
+    }
+    QTemporaryDir dir;
+    MapperState state;
+    SimHost host;
+    NoSideWindows no_side_windows;
+    std::unique_ptr<MainForm> form;
+    std::vector<QWidget*> live;
+};
+
+void BM_TickSteadyPad(benchmark::State& st) {
+    Rig rig;
+    for (auto _ : st) {
+        rig.Tick();
+    }
+}
+BENCHMARK(BM_TickSteadyPad);
+
+void BM_TickSticksMoving(benchmark::State& st) {
+    Rig rig;
+    uint32_t x = 0;
+    for (auto _ : st) {
+        x = (x + 997) % 65536;
+        rig.host.PadReading(0).dwXpos = x;
+        rig.host.PadReading(0).dwRpos = 65535 - x;
+        rig.Tick();
+    }
+}
+BENCHMARK(BM_TickSticksMoving);
+
+void BM_TickRepaintingEverything(benchmark::State& st) {
+    Rig rig;
+    for (auto _ : st) {
+        for (QWidget* w : rig.live) {
+            w->update();
+        }
+        rig.Tick();
+    }
+}
+BENCHMARK(BM_TickRepaintingEverything);
+
+} // namespace
+} // namespace quillom
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,100 @@
+// Quillom's entry: the platform host, the one MapperState, the side windows and the main
+// window, with the profile file beside the executable.
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#if defined(__linux__)
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include "engine/mapper_state.h"
+#include "host/host.h"
+#include "mainwindow/main_form.h"
+#include "profile/profile.h"
+#if defined(QUILLOM_WITH_SIDE_WINDOWS)
+#include "sidewindows/qt_side_windows.h"
+#endif
+
+namespace {
+
+#if defined(__linux__)
+// Ctrl+C or a kill from a terminal closes the window without a question (there is nobody to
+// answer it): the profile is saved and the keys and buttons the mapper holds are let go
+// rather than left down in the game.
+int g_signal_pipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    (void)!write(g_signal_pipe[1], &byte, 1);
+}
+
+void CloseOnTerminationSignals(QApplication& app, quillom::MainForm& window) {
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&window] {
+        char byte = 0;
+        (void)!read(g_signal_pipe[0], &byte, 1);
+        window.CloseWithoutQuestion();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The host first: without a display it says why on standard error, before Qt would abort
+    // on the same missing display with a less helpful message.
+    std::unique_ptr<quillom::Host> host = quillom::CreatePlatformHost();
+    if (!host) {
+        return 1;
+    }
+    QApplication app(argc, argv);
+
+    quillom::MapperState state;
+    // The folder is joined as UTF-8 text and handed over as UTF-8, so a folder named in any
+    // script (a player's "D:\游戏\...") keeps its name on Windows too, where a plain
+    // std::string would pass through the ANSI code page.
+    const std::string joined =
+        quillom::ProfilePathIn(QCoreApplication::applicationDirPath().toStdString());
+    const std::filesystem::path profile_path(std::u8string(joined.begin(), joined.end()));
+
+#if defined(QUILLOM_WITH_SIDE_WINDOWS)
+    // The help window and the web panel. The panel widens the window by the window's own
+    // width rule, so the start-up width and the widened one are set alike.
+    quillom::QtSideWindows side_windows([](QWidget& main_window, int twips) {
+        if (auto* form = qobject_cast<quillom::MainForm*>(&main_window)) {
+            form->SetWidthTwips(twips);
+        }
+    });
+    quillom::SideWindows* side = &side_windows;
+#else
+    quillom::SideWindows* side = nullptr;
+#endif
+    quillom::MainForm window(quillom::MainForm::Setup{state, *host, profile_path, side});
+    // However the application comes to quit, nothing the mapper holds stays down.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &quillom::MainForm::EndProgram);
+    // The end leaves at once; quit() would first try to close the windows, asking again.
+    QObject::connect(
+        &window, &quillom::MainForm::ProgramEnded, &app, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
+#if defined(__linux__)
+    CloseOnTerminationSignals(app, window);
+#endif
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,59 @@
+// The prompt that binds a pad button to the left or right mouse button: opened by Command1 or
+// Command2, polled every 20 ms by TimerBD, closed by a binding or by its "×".
+#include <QLabel>
+#include <QPushButton>
+
+#include <bit>
+
+#include "mainwindow/main_form.h"
+#include "mainwindow/widgets.h"
+
+namespace quillom {
+
+namespace {
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+} // namespace
+
+void MainForm::OpenBindingPrompt(int32_t which) {
+    LabelTs->setText(which == 1 ? U("请按手柄键绑定模拟鼠标左键")
+                                : U("请按手柄键绑定模拟鼠标右键"));
+    s_.PendingClickBind = which;
+    Picture3->show();
+    Picture3->raise();
+    TimerBD->SetEnabled(true);
+}
+
+void MainForm::PollBindingPrompt() {
+    // Without a pad every poll fails; a failed poll leaves the last reading in the sample.
+    if (s_.PadId != kNoPad) {
+        (void)host_.joyGetPosEx(uint32_t(s_.PadId), s_.Sample);
+    }
+    if (s_.Sample.dwButtonNumber != 1) {
+        return;
+    }
+    // A reading whose count says one button but whose bits do not name exactly one binds
+    // nothing; the next poll tries again.
+    const uint32_t buttons = s_.Sample.dwButtons;
+    if (std::popcount(buttons) != 1) {
+        return;
+    }
+    const int32_t n = std::countr_zero(buttons) + 1;
+    if (s_.PendingClickBind == 1) {
+        s_.LeftClickButton = n;
+        Command1->setText(U("按键") + QString::number(n));
+    } else if (s_.PendingClickBind == 2) {
+        s_.RightClickButton = n;
+        Command2->setText(U("按键") + QString::number(n));
+    }
+    CloseBindingPrompt();
+}
+
+void MainForm::CloseBindingPrompt() {
+    // PendingClickBind keeps its value; only an open prompt reads it.
+    Picture3->hide();
+    TimerBD->SetEnabled(false);
+}
+
+} // namespace quillom

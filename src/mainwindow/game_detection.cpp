@@ -1,0 +1,42 @@
+// Game detection: every 2 seconds output is enabled while the game's window is in front or
+// "不进入游戏也模拟" is ticked, and the status line says which, with a red warning while the
+// pad's sticks are not live.
+#include <QCheckBox>
+#include <QLabel>
+
+#include <string>
+
+#include "mainwindow/main_form.h"
+#include "mainwindow/widgets.h"
+
+namespace quillom {
+
+namespace {
+
+constexpr char kGameTitle[] = "暗黑破壞神III";
+constexpr char kWaiting[] = "模拟状态:等待中...";
+constexpr char kForcedOn[] = "模拟状态:开启。";
+constexpr char kSticksNotLive[] =
+    "请选择手柄扩展模式！按手柄上的“MODE”键或“ANALOG”键以打开手柄的摇杆。";
+
+} // namespace
+
+void MainForm::RunGameDetection() {
+    // Both texts are UTF-8, so a byte search finds exactly the titles that contain the words.
+    const std::string title = host_.ForegroundTitle();
+    s_.SimulationOn = title.find(kGameTitle) != std::string::npos;
+    QString text = QString::fromUtf8(kWaiting);
+    if (CheckMouseHide->isChecked()) {
+        s_.SimulationOn = true;
+        text = QString::fromUtf8(kForcedOn);
+    }
+    if (s_.AnalogMode) {
+        SetTextColour(*LabelInf, QColor(0, 0, 0));
+        LabelInf->setText(text);
+    } else {
+        SetTextColour(*LabelInf, QColor(255, 0, 0));
+        LabelInf->setText(QString::fromUtf8(kSticksNotLive) + text);
+    }
+}
+
+} // namespace quillom

@@ -1,0 +1,15 @@
+// The key-name table (Module1): the text a key box shows for a Windows virtual-key code.
+// Qt-free, so the replay tool and tests can use it without a window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quillom {
+
+// The display text of `code` in UTF-8, or the empty text for a code without a name (0, -1 and
+// every code outside the table included). Takes any integer: a code straight from a key event
+// as well as one read from a hand-edited profile.
+const std::string& KeyName(int64_t code);
+
+} // namespace quillom

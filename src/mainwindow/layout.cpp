@@ -1,0 +1,374 @@
+// The window as designed: every control with its name, place, size, caption, font and colour.
+// Elements 0 and 1 of the grid arrays exist here; start-up adds the other thirty.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "mainwindow/fonts.h"
+#include "mainwindow/main_form.h"
+#include "mainwindow/widgets.h"
+#include "sidewindows/side_windows.h"
+
+namespace quillom {
+
+namespace {
+
+const QColor kFrameGrey(224, 224, 224);
+const QColor kLampGrey(192, 192, 192);
+const QColor kLineGrey(128, 128, 128);
+const QColor kLightGrey(192, 192, 192);
+const QColor kPromptYellow(255, 255, 192);
+
+// Captions of buttons, check boxes, the frame and the field labels.
+QFont CaptionFont() {
+    return YaHei(10.5, true);
+}
+// The grid's button names and the status line.
+QFont SmallBoldFont() {
+    return YaHei(9, true);
+}
+// Everything else: the window's own font.
+QFont WindowFont() {
+    return YaHei(9, false);
+}
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// Names, places and sizes a control; `origin` is where (0, 0) of its container lies.
+template <typename W>
+W* Place(W* w, const QString& name, int x, int y, int width, int height,
+         QPoint origin = QPoint(0, 0)) {
+    w->setObjectName(name);
+    w->setGeometry(origin.x() + x, origin.y() + y, width, height);
+    return w;
+}
+
+QLabel* TransparentLabel(QWidget* parent, const char* caption, const QFont& font) {
+    auto* l = new QLabel(U(caption), parent);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QLabel* BorderedLabel(QWidget* parent, const char* caption, const QFont& font) {
+    auto* l = new BorderLabel(U(caption), parent);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+// A label filled with the system's window colour (that of text boxes).
+void FillWithWindowColour(QLabel* l) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Base));
+    p.setColor(QPalette::WindowText, p.color(QPalette::Text));
+    l->setPalette(p);
+    l->setAutoFillBackground(true);
+}
+
+QPushButton* Button(QWidget* parent, const char* caption) {
+    auto* b = new QPushButton(U(caption), parent);
+    b->setFont(CaptionFont());
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox* NewCheck(QWidget* parent, const char* caption) {
+    auto* c = new QCheckBox(U(caption), parent);
+    c->setFont(CaptionFont());
+    return c;
+}
+
+QRadioButton* Option(QWidget* parent, const char* caption) {
+    auto* o = new QRadioButton(U(caption), parent);
+    o->setFont(CaptionFont());
+    return o;
+}
+
+KeyBox* NewKeyBox(QWidget* parent) {
+    auto* k = new KeyBox(parent);
+    k->setFont(WindowFont());
+    // The boxes are small; the frame's own padding would hide most of a key's name.
+    k->setTextMargins(0, 0, 0, 0);
+    k->setContentsMargins(0, 0, 0, 0);
+    return k;
+}
+
+QLineEdit* ValueBox(QWidget* parent, const char* text) {
+    auto* t = new QLineEdit(U(text), parent);
+    t->setFont(WindowFont());
+    t->setReadOnly(true);
+    return t;
+}
+
+QScrollBar* NewBar(QWidget* parent, int minimum, int maximum, int large_step) {
+    auto* b = new QScrollBar(Qt::Horizontal, parent);
+    b->setRange(minimum, maximum);
+    b->setSingleStep(1);
+    b->setPageStep(large_step);
+    b->setValue(10);
+    return b;
+}
+
+LineWidget* HLine(QWidget* parent, const char* name, int y, int x1, int x2, const QColor& c) {
+    return Place(new LineWidget(parent, c), U(name), x1, y, x2 - x1 + 1, 1);
+}
+
+LineWidget* VLine(QWidget* parent, const char* name, int x, int y1, int y2, const QColor& c) {
+    return Place(new LineWidget(parent, c), U(name), x, y1, 1, y2 - y1 + 1);
+}
+
+ShapeWidget* PovLamp(QWidget* parent) {
+    auto* s = new ShapeWidget(parent, ShapeWidget::Kind::RoundedRectangle, Qt::black);
+    s->SetFillColour(kLampGrey);
+    return s;
+}
+
+QString Element(const char* array, int i) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(i);
+}
+
+} // namespace
+
+void MainForm::BuildDesign() {
+    setFont(WindowFont());
+    BuildTopStrip();
+    BuildGrid();
+    BuildFrame();
+    BuildPrompt();
+}
+
+void MainForm::BuildTopStrip() {
+    Label3 =
+        Place(TransparentLabel(this, "选择使用的手柄", CaptionFont()), "Label3", 8, 5, 161, 17);
+    ComboJoy = Place(new QComboBox(this), "ComboJoy", 8, 24, 161, 20);
+    ComboJoy->setEditable(false);
+    ComboJoy->setFont(WindowFont());
+    Command3 = Place(Button(this, "重新检测"), "Command3", 176, 16, 73, 25);
+    Command4 = Place(Button(this, "使用说明"), "Command4", 264, 16, 73, 25);
+    // Sized to its text, like a label that grows with its caption.
+    Label8 =
+        Place(TransparentLabel(this, "自定义手柄按键模拟键盘绑定  (Del键删除绑定)", CaptionFont()),
+              "Label8", 360, 24, 293, 19);
+    Label8->resize(Label8->fontMetrics().horizontalAdvance(Label8->text()), 19);
+}
+
+void MainForm::BuildFrame() {
+    Frame1 = Place(new FrameBox(U("选择移动/攻击"), this), "Frame1", 8, 48, 337, 505);
+    Frame1->setFont(CaptionFont());
+    QPalette p = Frame1->palette();
+    p.setColor(QPalette::Window, kFrameGrey);
+    Frame1->setPalette(p);
+    QWidget* f = Frame1;
+
+    // Lines and shapes lie beneath the controls, so they come first.
+    HLine(f, "Line1", 208, 0, 336, kLineGrey);
+    VLine(f, "Line4", 160, 208, 360, kLightGrey);
+    HLine(f, "Line5", 360, 0, 336, kLineGrey);
+    HLine(f, "Line2", 392, 0, 336, kLineGrey);
+    HLine(f, "Line6", 427, 0, 336, kLineGrey);
+
+    Option1 = Place(Option(f, "使用左边摇杆控制移动"), "Option1", 16, 24, 193, 17);
+    Option2 = Place(Option(f, "使用右边摇杆控制移动"), "Option2", 176, 24, 145, 17);
+    Option1->setChecked(true);
+    Picture1 = Place(new StickPreview(f), "Picture1", 32, 48, 97, 97);
+    Picture2 = Place(new StickPreview(f), "Picture2", 192, 48, 97, 97);
+    CheckZ1 = Place(NewCheck(f, "轴互换"), "CheckZ1", 48, 152, 73, 17);
+    CheckZ2 = Place(NewCheck(f, "轴互换"), "CheckZ2", 184, 152, 65, 17);
+    CheckZ2->setToolTip(U("当右摇杆左右上下颠倒时勾选"));
+    CheckRU = Place(NewCheck(f, "扩展轴"), "CheckRU", 256, 152, 65, 17);
+    CheckRU->setToolTip(U("当右摇杆上下或者左右无效时勾选"));
+    Label4 = Place(BorderedLabel(f, "状态：左轴控制移动，右轴控制攻击方向", CaptionFont()),
+                   "Label4", 8, 176, 321, 25);
+
+    // The D-pad: key boxes around a cross of lamps.
+    TextKup = Place(NewKeyBox(f), "TextKup", 64, 216, 25, 18);
+    Shapepov[1] = Place(PovLamp(f), "Shapepov(1)", 64, 240, 25, 26);
+    Shapepov[4] = Place(PovLamp(f), "Shapepov(4)", 40, 264, 26, 25);
+    Shape3 =
+        Place(new ShapeWidget(f, ShapeWidget::Kind::Circle, kFrameGrey), "Shape3", 68, 268, 17, 17);
+    Shape3->SetFillColour(kLampGrey);
+    Shapepov[2] = Place(PovLamp(f), "Shapepov(2)", 87, 264, 26, 25);
+    Shapepov[3] = Place(PovLamp(f), "Shapepov(3)", 64, 287, 25, 26);
+    TextkLeft = Place(NewKeyBox(f), "TextkLeft", 8, 264, 25, 25);
+    TextkLeft->setReadOnly(true);
+    TextkRight = Place(NewKeyBox(f), "TextkRight", 120, 264, 25, 25);
+    LabelMsST = Place(BorderedLabel(f, "切换锁定鼠标", WindowFont()), "LabelMsST", 40, 317, 81, 17);
+    LabelMsST->setAlignment(Qt::AlignCenter);
+    FillWithWindowColour(LabelMsST);
+    TextKdown = Place(NewKeyBox(f), "TextKdown", 64, 317, 25, 18);
+    TextKdown->hide();
+    CheckSZYD = Place(NewCheck(f, "用十字键控制移动"), "CheckSZYD", 8, 335, 151, 19);
+
+    Label2 = Place(TransparentLabel(f, "跟随鼠标键", CaptionFont()), "Label2", 168, 216, 70, 19);
+    TextKeyGS = Place(NewKeyBox(f), "TextKeyGS", 240, 216, 33, 18);
+    TextKeyCX = Place(NewKeyBox(f), "TextKeyCX", 128, 216, 23, 18);
+    TextKeyCX->hide();
+    Command1 = Place(Button(f, "按键7"), "Command1", 168, 240, 65, 25);
+    Label5 = Place(TransparentLabel(f, "模拟鼠标左键", CaptionFont()), "Label5", 240, 240, 84, 19);
+    Command2 = Place(Button(f, "按键8"), "Command2", 168, 264, 65, 25);
+    Label6 = Place(TransparentLabel(f, "模拟鼠标右键", CaptionFont()), "Label6", 240, 264, 84, 19);
+    CheckYc = Place(NewCheck(f, "远程英雄模式"), "CheckYc", 168, 293, 121, 19);
+    CheckAutoa = Place(NewCheck(f, "摇杆自动攻击"), "CheckAutoa", 168, 315, 121, 19);
+    CheckAutoa->setChecked(true);
+    CheckMouseHide = Place(NewCheck(f, "不进入游戏也模拟"), "CheckMouseHide", 168, 336, 151, 19);
+
+    // The three sliders with their value boxes.
+    Label1 = Place(TransparentLabel(f, "鼠标速度", CaptionFont()), "Label1", 8, 368, 56, 19);
+    HScrollMouseSpeed = Place(NewBar(f, 5, 30, 10), "HScrollMouseSpeed", 72, 368, 201, 20);
+    TextMsPeed = Place(ValueBox(f, "10px"), "TextMsPeed", 280, 368, 33, 20);
+    Label10 = Place(TransparentLabel(f, "移动死区", CaptionFont()), "Label10", 8, 400, 56, 19);
+    HScrollWaklL = Place(NewBar(f, 10, 100, 20), "HScrollWaklL", 72, 400, 201, 20);
+    TextWalkL = Place(ValueBox(f, "10"), "TextWalkL", 280, 400, 33, 20);
+    Label7 = Place(TransparentLabel(f, "攻击距离", CaptionFont()), "Label7", 8, 432, 56, 19);
+    HScroll1 = Place(NewBar(f, 10, 100, 20), "HScroll1", 72, 432, 201, 20);
+    TextGjjl = Place(ValueBox(f, "10%"), "TextGjjl", 280, 432, 33, 20);
+
+    LabelInf = Place(BorderedLabel(f, "", SmallBoldFont()), "LabelInf", 8, 456, 321, 39);
+    LabelInf->setWordWrap(true);
+    // Its text turns red for the warning while its border stays as it is: the text takes a
+    // colour role of its own.
+    LabelInf->setForegroundRole(QPalette::Text);
+    SetTextColour(*LabelInf, Qt::black);
+}
+
+QLabel* MainForm::NewLabKn(int i) {
+    auto* l = TransparentLabel(this, "", SmallBoldFont());
+    l->setObjectName(Element("LabKn", i));
+    l->resize(49, 18);
+    l->setText(U("按键") + QString::number(1));
+    l->hide();
+    return l;
+}
+
+Lamp* MainForm::NewLabKS(int i) {
+    auto* l = new Lamp(this);
+    l->setObjectName(Element("LabKS", i));
+    l->resize(17, 17);
+    l->hide();
+    return l;
+}
+
+KeyBox* MainForm::NewTextK(int i) {
+    auto* k = NewKeyBox(this);
+    k->setObjectName(Element("TextK", i));
+    k->resize(41, 18);
+    k->hide();
+    connect(k, &KeyBox::KeyReleased, this, [this, k](int32_t vk) { KeyReleasedIn(k, vk); });
+    return k;
+}
+
+QCheckBox* MainForm::NewCheckAT(int i) {
+    auto* c = NewCheck(this, "自动");
+    c->setObjectName(Element("CheckAT", i));
+    c->resize(49, 17);
+    c->hide();
+    connect(c, &QCheckBox::toggled, this,
+            [this, i](bool ticked) { s_.ButtonAuto[i + 1] = ticked; });
+    return c;
+}
+
+void MainForm::BuildGrid() {
+    Shape6 = Place(new ShapeWidget(this, ShapeWidget::Kind::Rectangle, Qt::black), "Shape6", 360,
+                   48, 361, 465);
+    VLine(this, "Line3", 536, 48, 512, Qt::black);
+    HLine(this, "Line7", 480, 360, 720, Qt::black);
+
+    // Elements 0 and 1, the first line of the grid; start-up adds the rest below them.
+    const int left_x[4] = {368, 408, 432, 480};
+    const int right_x[4] = {552, 592, 616, 664};
+    for (int i = 0; i < 2; ++i) {
+        const int* x = i == 0 ? left_x : right_x;
+        LabKn[i] = NewLabKn(i);
+        LabKn[i]->setText(U("按键") + QString::number(i + 1));
+        LabKn[i]->move(x[0], 56);
+        LabKS[i] = NewLabKS(i);
+        LabKS[i]->move(x[1], 56);
+        TextK[i] = NewTextK(i);
+        TextK[i]->move(x[2], 56);
+        CheckAT[i] = NewCheckAT(i);
+        CheckAT[i]->move(x[3], 56);
+        LabKn[i]->show();
+        LabKS[i]->show();
+        TextK[i]->show();
+        CheckAT[i]->show();
+    }
+
+    LabKn2 = Place(TransparentLabel(this, "其他键1", SmallBoldFont()), "LabKn2", 368, 488, 49, 18);
+    LabKS2 = Place(new Lamp(this), "LabKS2", 424, 488, 17, 17);
+    TextK2 = Place(NewKeyBox(this), "TextK2", 448, 488, 41, 18);
+    LabKn3 = Place(TransparentLabel(this, "其他键2", SmallBoldFont()), "LabKn3", 560, 488, 49, 18);
+    LabKS3 = Place(new Lamp(this), "LabKS3", 616, 488, 17, 17);
+    TextK3 = Place(NewKeyBox(this), "TextK3", 640, 488, 41, 18);
+    CommandClear = Place(Button(this, "清空自定设置"), "CommandClear", 368, 520, 105, 25);
+    CommandDef = Place(Button(this, "恢复默认"), "CommandDef", 512, 520, 73, 25);
+    CommandSave = Place(Button(this, "保存设置"), "CommandSave", 632, 520, 73, 25);
+}
+
+void MainForm::BuildPrompt() {
+    Picture3 = Place(new QFrame(this), "Picture3", 728, 184, 625, 145);
+    Picture3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Picture3->setLineWidth(2);
+    Picture3->setAutoFillBackground(true);
+    QPalette p = Picture3->palette();
+    p.setColor(QPalette::Window, kPromptYellow);
+    Picture3->setPalette(p);
+    // Places inside the prompt count from the inside of its border.
+    const QPoint inside = Picture3->contentsRect().topLeft();
+    Label9 = Place(new ClickLabel(U("×"), Picture3), "Label9", 603, 1, 17, 16, inside);
+    Label9->setFont(SongTiCloseMark());
+    Label9->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label9->setLineWidth(1);
+    Label9->setAlignment(Qt::AlignCenter);
+    FillWithWindowColour(Label9);
+    LabelTs = Place(new QLabel(Picture3), "LabelTs", 104, 56, 369, 25, inside);
+    LabelTs->setFont(YaHei(12, true));
+    LabelTs->setAlignment(Qt::AlignCenter);
+    Picture3->hide();
+}
+
+void MainForm::ConnectHandlers() {
+    connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            OnOption1Selected();
+        }
+    });
+    connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            OnOption2Selected();
+        }
+    });
+    connect(CheckZ1, &QCheckBox::toggled, this, [this](bool t) { s_.SwapLeftAxes = t; });
+    connect(CheckZ2, &QCheckBox::toggled, this, [this](bool t) { s_.SwapRightAxes = t; });
+    connect(CheckRU, &QCheckBox::toggled, this, [this](bool t) { s_.ExtendedAxis = t; });
+    connect(CheckYc, &QCheckBox::toggled, this, [this](bool t) { s_.RangedMode = t; });
+    connect(CheckAutoa, &QCheckBox::toggled, this, [this](bool t) { s_.StickAutoAttack = t; });
+    connect(CheckMouseHide, &QCheckBox::toggled, this, &MainForm::OnCheckMouseHideChanged);
+    connect(CheckSZYD, &QCheckBox::toggled, this, &MainForm::OnCheckSZYDChanged);
+    for (QScrollBar* bar : {HScroll1, HScrollMouseSpeed, HScrollWaklL}) {
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this, bar](int value) { OnBarChanged(bar, value); });
+    }
+    for (KeyBox* box :
+         {TextKup, TextKdown, TextkLeft, TextkRight, TextKeyGS, TextKeyCX, TextK2, TextK3}) {
+        connect(box, &KeyBox::KeyReleased, this,
+                [this, box](int32_t vk) { KeyReleasedIn(box, vk); });
+    }
+    connect(Command1, &QPushButton::clicked, this, [this] { OpenBindingPrompt(1); });
+    connect(Command2, &QPushButton::clicked, this, [this] { OpenBindingPrompt(2); });
+    connect(Label9, &ClickLabel::clicked, this, &MainForm::CloseBindingPrompt);
+    connect(Command3, &QPushButton::clicked, this, &MainForm::DetectPads);
+    connect(ComboJoy, &QComboBox::activated, this, &MainForm::PickPad);
+    connect(CommandDef, &QPushButton::clicked, this, &MainForm::RestoreDefaultProfile);
+    connect(CommandSave, &QPushButton::clicked, this, &MainForm::SaveProfile);
+    connect(Command4, &QPushButton::clicked, this, [this] { side_windows_->ShowHelp(*this); });
+    // CommandClear ("清空自定设置") has no action: a click changes nothing.
+}
+
+} // namespace quillom

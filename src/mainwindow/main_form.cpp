@@ -1,0 +1,262 @@
+// The window's life: start-up in its fixed order, the five timers, the profile buttons, and
+// the close with its save and confirmation.
+#include "mainwindow/main_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/numeric.h"
+#include "mainwindow/app_icon.h"
+#include "mainwindow/fonts.h"
+#include "mainwindow/message_boxes.h"
+#include "mainwindow/widgets.h"
+#include "profile/profile.h"
+#include "sidewindows/side_windows.h"
+
+namespace quillom {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+// The window's width at start-up, which leaves the web panel outside; and its design width,
+// which holds the panel.
+constexpr int kNarrowWidthTwips = 11050;
+constexpr int kDesignWidthTwips = 15315;
+constexpr int kWindowHeight = 556;
+constexpr int kGridLineStep = 26;
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// A grid element that a failed step did not create: each later step on it fails.
+template <typename T> T* Existing(T* element, const char* array, int i) {
+    if (element == nullptr) {
+        throw std::runtime_error("控件数组元素 '" + std::string(array) + "(" + std::to_string(i) +
+                                 ")' 不存在");
+    }
+    return element;
+}
+
+} // namespace
+
+MainForm::MainForm(const Setup& setup, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      s_(setup.state), host_(setup.host), profile_path_(setup.profile_path) {
+    if (setup.side_windows != nullptr) {
+        side_windows_ = setup.side_windows;
+    } else {
+        own_side_windows_ = std::make_unique<NoSideWindows>();
+        side_windows_ = own_side_windows_.get();
+    }
+    if (setup.message_boxes != nullptr) {
+        message_boxes_ = setup.message_boxes;
+    } else {
+        own_message_boxes_ = std::make_unique<QtMessageBoxes>(this);
+        message_boxes_ = own_message_boxes_.get();
+    }
+
+    InstallFontSubstitutes();
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Quillom_V1.07"));
+    setWindowIcon(QuillomIcon());
+    // A fixed size: the user cannot resize the window, and there is no maximise box.
+    setFixedHeight(kWindowHeight);
+    SetWidthTwips(kDesignWidthTwips);
+
+    BuildDesign();
+    MakeTimers();
+    ConnectHandlers();
+    RunStartup();
+    if (setup.timers_run) {
+        for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
+            t->Run();
+        }
+    }
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::SetWidthTwips(int twips) {
+    if (const auto px = RoundToInt32(double(twips) / kTwipsPerPixel); px && *px > 0) {
+        setFixedWidth(*px);
+    }
+}
+
+void MainForm::MakeTimers() {
+    TimerMain = new FormTimer(this, "TimerMain", 5, true, [this] { MainTick(s_, host_, *this); });
+    TimerMouseKey = new FormTimer(this, "TimerMouseKey", 50, true, [this] {
+        if (s_.AnalogMode && s_.SimulationOn) {
+            UpdateHolds(s_, host_);
+        }
+    });
+    Timer1 = new FormTimer(this, "Timer1", 2000, true, [this] { TrackCentre(s_, host_, *this); });
+    Timer2 = new FormTimer(this, "Timer2", 2000, true, [this] { RunGameDetection(); });
+    TimerBD = new FormTimer(this, "TimerBD", 20, false, [this] { PollBindingPrompt(); });
+}
+
+FormTimer& MainForm::TimerRef(TimerId id) {
+    switch (id) {
+    case TimerId::TimerMain:
+        return *TimerMain;
+    case TimerId::TimerMouseKey:
+        return *TimerMouseKey;
+    case TimerId::Timer1:
+        return *Timer1;
+    case TimerId::Timer2:
+        return *Timer2;
+    case TimerId::TimerBD:
+        break;
+    }
+    return *TimerBD;
+}
+
+const FormTimer& MainForm::Timer(TimerId id) const {
+    return const_cast<MainForm*>(this)->TimerRef(id);
+}
+
+void MainForm::FireTimer(TimerId id) {
+    TimerRef(id).Fire();
+}
+
+void MainForm::RunStartupStep(const std::function<void()>& step) {
+    // A failing step is reported and start-up goes on with the next one.
+    try {
+        step();
+    } catch (const std::exception& e) {
+        message_boxes_->ShowOk(QString::fromUtf8(e.what()));
+    }
+}
+
+void MainForm::RunStartup() {
+    RunStartupStep([this] { SetWidthTwips(kNarrowWidthTwips); });
+    RunStartupStep([this] {
+        const QString failure = side_windows_->LoadWebPanel(*this);
+        if (!failure.isEmpty()) {
+            throw std::runtime_error(failure.toStdString());
+        }
+    });
+    // The axis constants, MouseSpeed from its bar, no pad; the sample is prepared here too,
+    // which nothing before the defaults reads.
+    RunStartupStep([this] { ApplyStartupValues(s_, HScrollMouseSpeed->value()); });
+    for (int i = 2; i < kPadButtons; ++i) {
+        CreateGridEntry(i);
+    }
+    RunStartupStep([this] { RestoreDefaults(s_); });
+    RunStartupStep([this] { LoadSettings(profile_path_, s_); });
+    RunStartupStep([this] { ShowProfile(); });
+    RunStartupStep(
+        [this] { TextMsPeed->setText(QString::number(HScrollMouseSpeed->value()) + "px"); });
+    RunStartupStep([this] {
+        Picture3->move(50, 220);
+        Picture3->hide();
+    });
+    RunStartupStep([this] { TrackCentre(s_, host_, *this); });
+    RunStartupStep([this] { DetectPads(); });
+}
+
+void MainForm::CreateGridEntry(int i) {
+    RunStartupStep([this, i] { LabKn[i] = NewLabKn(i); });
+    RunStartupStep([this, i] { LabKS[i] = NewLabKS(i); });
+    RunStartupStep([this, i] { TextK[i] = NewTextK(i); });
+    RunStartupStep([this, i] { CheckAT[i] = NewCheckAT(i); });
+    // Each element lies one grid line below element i - 2 of its array.
+    RunStartupStep([this, i] {
+        QLabel* above = Existing(LabKn[i - 2], "LabKn", i - 2);
+        QLabel* label = Existing(LabKn[i], "LabKn", i);
+        label->move(above->x(), label->y());
+        label->setText(U("按键") + QString::number(i + 1));
+        label->move(label->x(), above->y() + kGridLineStep);
+    });
+    auto below = [this, i](auto& array, const char* name) {
+        RunStartupStep([i, &array, name] {
+            QWidget* above = Existing(array[i - 2], name, i - 2);
+            QWidget* element = Existing(array[i], name, i);
+            element->move(above->x(), element->y());
+            element->move(element->x(), above->y() + kGridLineStep);
+        });
+    };
+    below(LabKS, "LabKS");
+    below(TextK, "TextK");
+    below(CheckAT, "CheckAT");
+    RunStartupStep([this, i] { Existing(LabKn[i], "LabKn", i)->show(); });
+    RunStartupStep([this, i] { Existing(LabKS[i], "LabKS", i)->show(); });
+    RunStartupStep([this, i] { Existing(TextK[i], "TextK", i)->show(); });
+    RunStartupStep([this, i] { Existing(CheckAT[i], "CheckAT", i)->show(); });
+}
+
+void MainForm::SaveProfile() {
+    // Nothing is reported when the file cannot be written.
+    (void)SaveSettings(profile_path_, s_);
+}
+
+void MainForm::RestoreDefaultProfile() {
+    RestoreDefaults(s_);
+    ShowProfile();
+    // The defaults lock the cursor again. Once the lock label has told a state it tells the
+    // restored one; before the first toggle it keeps its neutral design caption.
+    if (LabelMsST->text() != U("切换锁定鼠标")) {
+        SetLabelMsSTCaption(s_.MouseLocked ? "已经锁定鼠标" : "鼠标已解锁");
+    }
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    if (ended_) {
+        event->accept();
+        return;
+    }
+    SaveProfile();
+    if (s_.SimulationOn && !message_boxes_->AskYesNo(U("模拟进行中，确认要退出吗？"))) {
+        event->ignore();
+        return;
+    }
+    EndProgram();
+    event->accept();
+}
+
+void MainForm::CloseWithoutQuestion() {
+    if (ended_) {
+        return;
+    }
+    SaveProfile();
+    EndProgram();
+    hide();
+}
+
+void MainForm::EndProgram() {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
+        t->SetEnabled(false);
+    }
+    // Nothing the mapper holds may stay down in the game once the program is gone.
+    ReleaseHeldOutputs(s_, host_);
+    host_.Close();
+    emit ProgramEnded();
+}
+
+bool MainForm::Timer1Running() const {
+    return Timer1->Enabled();
+}
+
+void MainForm::StopTimer1() {
+    Timer1->SetEnabled(false);
+}
+
+void MainForm::Yield() {
+    QCoreApplication::processEvents();
+}
+
+} // namespace quillom

@@ -1,0 +1,245 @@
+// MainForm: the tool's one window. It owns the controls and the five timers, shows and edits
+// the profile in MapperState, and implements the Controls the engine asks for. The state, the
+// host, the profile path, the side windows and the message boxes come from its creator.
+//
+// The class is split by concern: layout.cpp (the design), main_form.cpp (start-up, timers,
+// command buttons, exit), option_controls.cpp, key_capture.cpp, binding_prompt.cpp,
+// live_view.cpp, pad_selection.cpp and game_detection.cpp.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "engine/controls.h"
+#include "engine/mapper_state.h"
+#include "host/host.h"
+#include "mainwindow/output_gate.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace quillom {
+
+class ClickLabel;
+class FormTimer;
+class FrameBox;
+class KeyBox;
+class Lamp;
+class LineWidget;
+class MessageBoxes;
+class ShapeWidget;
+class SideWindows;
+class StickPreview;
+
+class MainForm final : public QWidget, public Controls {
+    Q_OBJECT
+public:
+    struct Setup {
+        MapperState& state;
+        Host& host;
+        // TheSets.txt beside the executable (or wherever the creator keeps the profile).
+        std::filesystem::path profile_path;
+        // nullptr: no side windows (no help window, no web panel).
+        SideWindows* side_windows = nullptr;
+        // nullptr: real modal message boxes.
+        MessageBoxes* message_boxes = nullptr;
+        // false: no timer runs by itself; every expiry comes from FireTimer.
+        bool timers_run = true;
+    };
+
+    enum class TimerId { TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD };
+
+    // Builds the window and runs its start-up. The timers deliver expiries from the first
+    // turn of the event loop on (when `timers_run`).
+    explicit MainForm(const Setup& setup, QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    // The control whose design name (QObject::objectName) is `name`: "HScroll1", "TextK(4)".
+    template <typename T = QWidget> T* Control(const QString& name) const {
+        return findChild<T*>(name);
+    }
+    const FormTimer& Timer(TimerId id) const;
+    // One expiry of the timer; nothing happens while it is not enabled.
+    void FireTimer(TimerId id);
+
+    // The window's width in units of 1/1440 inch (15 to a pixel at 96 dpi).
+    void SetWidthTwips(int twips);
+
+    // --- Procedures the window's handlers and timers run --------------------------------
+    // The profile into the controls.
+    void ShowProfile();
+    // A value put into a bar, as the user or the program would: refused (false, nothing
+    // runs) outside the bar's range, else the bar's handler has run if the value changed.
+    bool SetBarValue(QScrollBar* bar, int64_t value);
+    // The pad list rebuilt, and the current or first pad selected.
+    void DetectPads();
+    // The user picks entry `index` of ComboJoy; SelectPad runs.
+    void PickPad(int index);
+    // The selected entry's pad becomes the polled pad; its trigger rests are captured.
+    void SelectPad();
+    // The 2-second game detection and status line.
+    void RunGameDetection();
+    // The binding prompt: opened for the left (1) or right (2) mouse button, one poll, closed.
+    void OpenBindingPrompt(int32_t which);
+    void PollBindingPrompt();
+    void CloseBindingPrompt();
+    // A key released in a key box, as its handler receives it.
+    void KeyReleasedIn(KeyBox* box, int32_t vk);
+
+    // Ends the program: no timer runs again, every key and mouse button the mapper holds is
+    // let go, and no input is sent from then on. The close runs it when it is confirmed or
+    // needs no question; the program's entry runs it when the application quits otherwise.
+    void EndProgram();
+    // A close that asks nothing (a termination signal): the profile is saved, then the program
+    // ends as above.
+    void CloseWithoutQuestion();
+    // The program has ended.
+    bool Ended() const { return ended_; }
+
+    // --- Controls (what the engine asks of the window) ------------------------------------
+    int32_t BarValue(ScrollBar bar) const override;
+    int32_t BarMax(ScrollBar bar) const override;
+    bool StepBar(ScrollBar bar, int32_t delta) override;
+    bool Timer1Running() const override;
+    void StopTimer1() override;
+    void FlipCheck(CheckBox box) override;
+    void SetLabelMsSTCaption(std::string_view caption) override;
+    void ShowPadState() override;
+    void DrawStickPreviews(const StickReading& left, const StickReading& right) override;
+    void Yield() override;
+
+signals:
+    // The program ends: every held key and button has been let go and no timer runs again.
+    void ProgramEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // layout.cpp
+    void BuildDesign();
+    void BuildTopStrip();
+    void BuildFrame();
+    void BuildGrid();
+    void BuildPrompt();
+    QLabel* NewLabKn(int i);
+    Lamp* NewLabKS(int i);
+    KeyBox* NewTextK(int i);
+    QCheckBox* NewCheckAT(int i);
+    void ConnectHandlers();
+
+    // main_form.cpp
+    void RunStartup();
+    void RunStartupStep(const std::function<void()>& step);
+    void CreateGridEntry(int i);
+    void MakeTimers();
+    void RestoreDefaultProfile();
+    void SaveProfile();
+    FormTimer& TimerRef(TimerId id);
+
+    // option_controls.cpp
+    void SelectOption(QRadioButton* option);
+    void OnOption1Selected();
+    void OnOption2Selected();
+    void OnCheckMouseHideChanged(bool ticked);
+    void OnCheckSZYDChanged(bool ticked);
+    void OnBarChanged(QScrollBar* bar, int value);
+    QScrollBar* Bar(ScrollBar bar) const;
+    QCheckBox* Check(CheckBox box) const;
+
+    // live_view.cpp
+    void DrawStick(StickPreview* picture, const StickReading& reading, bool moves, int32_t r);
+
+    MapperState& s_;
+    OutputGate host_;
+    std::filesystem::path profile_path_;
+    std::unique_ptr<SideWindows> own_side_windows_;
+    SideWindows* side_windows_;
+    std::unique_ptr<MessageBoxes> own_message_boxes_;
+    MessageBoxes* message_boxes_;
+    bool ended_ = false;
+
+    // --- Controls, by their design names ---------------------------------------------------
+    // Top strip.
+    QLabel* Label3 = nullptr;
+    QComboBox* ComboJoy = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QLabel* Label8 = nullptr;
+    // Frame1 and its contents.
+    FrameBox* Frame1 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    StickPreview* Picture1 = nullptr;
+    StickPreview* Picture2 = nullptr;
+    QCheckBox* CheckZ1 = nullptr;
+    QCheckBox* CheckZ2 = nullptr;
+    QCheckBox* CheckRU = nullptr;
+    QLabel* Label4 = nullptr;
+    KeyBox* TextKup = nullptr;
+    std::array<ShapeWidget*, 5> Shapepov{}; // 1..4; element 0 unused
+    ShapeWidget* Shape3 = nullptr;
+    KeyBox* TextkLeft = nullptr;
+    KeyBox* TextkRight = nullptr;
+    QLabel* LabelMsST = nullptr;
+    KeyBox* TextKdown = nullptr;
+    QCheckBox* CheckSZYD = nullptr;
+    QLabel* Label2 = nullptr;
+    KeyBox* TextKeyGS = nullptr;
+    KeyBox* TextKeyCX = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLabel* Label5 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QLabel* Label6 = nullptr;
+    QCheckBox* CheckYc = nullptr;
+    QCheckBox* CheckAutoa = nullptr;
+    QCheckBox* CheckMouseHide = nullptr;
+    QLabel* Label1 = nullptr;
+    QScrollBar* HScrollMouseSpeed = nullptr;
+    QLineEdit* TextMsPeed = nullptr;
+    QLabel* Label10 = nullptr;
+    QScrollBar* HScrollWaklL = nullptr;
+    QLineEdit* TextWalkL = nullptr;
+    QLabel* Label7 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QLineEdit* TextGjjl = nullptr;
+    QLabel* LabelInf = nullptr;
+    // The binding grid.
+    ShapeWidget* Shape6 = nullptr;
+    std::array<QLabel*, kPadButtons> LabKn{};
+    std::array<Lamp*, kPadButtons> LabKS{};
+    std::array<KeyBox*, kPadButtons> TextK{};
+    std::array<QCheckBox*, kPadButtons> CheckAT{};
+    QLabel* LabKn2 = nullptr;
+    Lamp* LabKS2 = nullptr;
+    KeyBox* TextK2 = nullptr;
+    QLabel* LabKn3 = nullptr;
+    Lamp* LabKS3 = nullptr;
+    KeyBox* TextK3 = nullptr;
+    QPushButton* CommandClear = nullptr;
+    QPushButton* CommandDef = nullptr;
+    QPushButton* CommandSave = nullptr;
+    // The binding prompt.
+    QFrame* Picture3 = nullptr;
+    ClickLabel* Label9 = nullptr;
+    QLabel* LabelTs = nullptr;
+    // Timers.
+    FormTimer* TimerMain = nullptr;
+    FormTimer* TimerMouseKey = nullptr;
+    FormTimer* Timer1 = nullptr;
+    FormTimer* Timer2 = nullptr;
+    FormTimer* TimerBD = nullptr;
+};
+
+} // namespace quillom

@@ -1,0 +1,24 @@
+#include "mainwindow/message_boxes.h"
+
+#include <QMessageBox>
+
+namespace quillom {
+
+namespace {
+const char kBoxTitle[] = "Quillom";
+}
+
+void QtMessageBoxes::ShowOk(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kBoxTitle), text, QMessageBox::Ok,
+                    parent_);
+    box.exec();
+}
+
+bool QtMessageBoxes::AskYesNo(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kBoxTitle), text,
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace quillom

@@ -1,0 +1,60 @@
+// Pad selection: the pads answering at joystick ids 0 to 3 listed in ComboJoy, and the chosen
+// one made the polled pad with its trigger rest values.
+#include <QComboBox>
+
+#include "engine/sample.h"
+#include "mainwindow/main_form.h"
+
+namespace quillom {
+
+namespace {
+constexpr uint32_t kPadIdsTried = 4;
+}
+
+void MainForm::DetectPads() {
+    ComboJoy->clear();
+    for (uint32_t id = 0; id < kPadIdsTried; ++id) {
+        JoyInfo scratch;
+        if (host_.joyGetPos(id, scratch) == kJoyNoError) {
+            ComboJoy->addItem(QString::fromUtf8("手柄") + QString::number(id + 1), int(id));
+        }
+    }
+    // The list selects its first entry by itself; the choice below is made here instead.
+    ComboJoy->setCurrentIndex(-1);
+    int index = -1;
+    if (s_.PadId == kNoPad) {
+        if (ComboJoy->count() == 0) {
+            return;
+        }
+        index = 0;
+    } else {
+        // The current pad, if it still answers; otherwise nothing is selected and PadId stays.
+        index = ComboJoy->findData(int(s_.PadId));
+        if (index < 0) {
+            return;
+        }
+    }
+    PickPad(index);
+}
+
+void MainForm::PickPad(int index) {
+    if (index < 0 || index >= ComboJoy->count()) {
+        return;
+    }
+    ComboJoy->setCurrentIndex(index);
+    SelectPad();
+}
+
+void MainForm::SelectPad() {
+    const QVariant id = ComboJoy->currentData();
+    if (!id.isValid()) {
+        return;
+    }
+    s_.PadId = id.toInt();
+    // The rests are whatever the triggers report now. A failed read leaves the last sample.
+    (void)host_.joyGetPosEx(uint32_t(s_.PadId), s_.Sample);
+    s_.Trigger1Rest = AxisValue(s_.ExtendedAxis ? s_.Sample.dwZpos : s_.Sample.dwUpos);
+    s_.Trigger2Rest = AxisValue(s_.Sample.dwVpos);
+}
+
+} // namespace quillom

@@ -1,0 +1,39 @@
+// The side windows behind the main window's SideWindows seam: the help window FormInf and the
+// web side panel WebB1.
+#pragma once
+
+#include <functional>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "sidewindows/side_windows.h"
+#include "sidewindows/web_panel.h"
+
+namespace quillom {
+
+class QtSideWindows final : public SideWindows {
+public:
+    // Sets `main_window`'s width in 1/1440 inch; the program passes the main window's own, so
+    // that the start-up width and the widened width follow one rule.
+    using SetWidthTwips = std::function<void(QWidget& main_window, int twips)>;
+
+    // `address`: the panel's page, kPanelAddress but in tests.
+    explicit QtSideWindows(SetWidthTwips set_width_twips,
+                           QString address = QString::fromLatin1(kPanelAddress));
+
+    QString LoadWebPanel(QWidget& main_window) override;
+    void ShowHelp(QWidget& main_window) override;
+
+    // The panel that LoadWebPanel put into the main window; nullptr before, or once the main
+    // window is gone.
+    WebPanel* Panel() const { return panel_; }
+
+private:
+    SetWidthTwips set_width_twips_;
+    QString address_;
+    QPointer<WebPanel> panel_;
+};
+
+} // namespace quillom

@@ -1,0 +1,200 @@
+// The live view: button, D-pad and trigger lamps, the two stick drawings, and that nothing is
+// repainted while what it shows stays the same.
+#include <QCheckBox>
+#include <QImage>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cmath>
+#include <set>
+
+#include "form_fixture.h"
+#include "mainwindow/widgets.h"
+
+namespace quillom::testing_support {
+namespace {
+
+const QColor kGreen(0, 255, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kGrey(192, 192, 192);
+
+class LiveView : public FormTest {
+protected:
+    void SetUp() override {
+        host.PlugPad(0, RestingPadReading());
+        Start();
+    }
+    JoyInfoEx& Pad() { return host.PadReading(0); }
+    void Tick() { form->FireTimer(MainForm::TimerId::TimerMain); }
+    QColor LampColour(const std::string& name) { return Get<Lamp>(name)->BackColour(); }
+    QColor PovColour(int i) {
+        return Get<ShapeWidget>("Shapepov(" + std::to_string(i) + ")")->FillColour();
+    }
+
+    // What a surface must show inside its border: cleared white, then the ring on the point
+    // (follows) or the ring at the centre with a line to the point; r is 46.
+    static QImage Expected(bool follows, int x, int y) {
+        QImage image(93, 93, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 1));
+        if (follows) {
+            p.drawEllipse(QPoint(x, y), 5, 5);
+        } else {
+            p.drawEllipse(QPoint(46, 46), 5, 5);
+            p.drawLine(QPoint(46, 46), QPoint(x, y));
+        }
+        return image;
+    }
+    QImage Shown(const std::string& picture) {
+        auto* w = Get<StickPreview>(picture);
+        return w->grab(w->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+TEST_F(LiveView, ButtonLampsFollowThePressedButtons) {
+    Pad().dwButtons = 1u << 11; // button 12
+    Tick();
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(LampColour("LabKS(" + std::to_string(i) + ")"), i == 11 ? kGreen : kWhite) << i;
+    }
+    Pad().dwButtons = 0;
+    Tick();
+    EXPECT_EQ(LampColour("LabKS(11)"), kWhite);
+}
+
+TEST_F(LiveView, DpadLampsLightTheDirectionAndItsNeighbours) {
+    struct Case {
+        uint32_t pov;
+        std::set<int> green;
+    };
+    const Case cases[] = {
+        {0, {1}},        {9000, {2}},     {18000, {3}},    {27000, {4}},
+        {4500, {1, 2}},  {13500, {2, 3}}, {22500, {3, 4}}, {31500, {4, 1}},
+        {35999, {4, 1}}, {65535, {}},     {36000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pov);
+        Pad().dwPOV = c.pov;
+        Tick();
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(PovColour(i), c.green.count(i) ? kGreen : kGrey) << i;
+        }
+    }
+}
+
+TEST_F(LiveView, TriggerLampsCompareWithTheRestsTheAxisOfExtendedAxis) {
+    // Rests captured at selection: U and V at 32767.
+    Pad().dwZpos = 0;
+    Tick();
+    EXPECT_EQ(LampColour("LabKS2"), kWhite);
+    Pad().dwUpos = 32768; // one unit off its rest
+    Tick();
+    EXPECT_EQ(LampColour("LabKS2"), kGreen);
+    state.ExtendedAxis = true; // now Z is trigger 1, compared with the same rest
+    Tick();
+    EXPECT_EQ(LampColour("LabKS2"), kGreen);
+    Pad().dwZpos = 32767;
+    Tick();
+    EXPECT_EQ(LampColour("LabKS2"), kWhite);
+    EXPECT_EQ(LampColour("LabKS3"), kWhite);
+    Pad().dwVpos = 100;
+    Tick();
+    EXPECT_EQ(LampColour("LabKS3"), kGreen);
+}
+
+TEST_F(LiveView, StickDrawingsLookAsIfDrawnAnewEveryTick) {
+    struct Reading {
+        uint32_t x, y, z, r;
+    };
+    // Repeats included: a drawing that is not repainted must still show the current reading.
+    const Reading readings[] = {
+        {32767, 32767, 32767, 32767}, {65535, 32767, 32767, 32767},
+        {65535, 32767, 32767, 32767}, {0, 0, 65535, 0},
+        {49151, 16383, 32767, 49151}, {32767, 32767, 32767, 32767},
+    };
+    auto point = [](uint32_t raw) {
+        const double n = double(float(double(int32_t(raw) - 32767) / 32767.0));
+        return int(std::nearbyint(46 + n * 46));
+    };
+    for (const Reading& rd : readings) {
+        SCOPED_TRACE(testing::Message() << rd.x << "," << rd.y << " / " << rd.r << "," << rd.z);
+        Pad().dwXpos = rd.x;
+        Pad().dwYpos = rd.y;
+        Pad().dwZpos = rd.z;
+        Pad().dwRpos = rd.r;
+        Tick();
+        // Left stick moves (a ring on its point); right stick aims (centre ring and a line).
+        EXPECT_EQ(Shown("Picture1"), Expected(true, point(rd.x), point(rd.y)));
+        EXPECT_EQ(Shown("Picture2"), Expected(false, point(rd.r), point(rd.z)));
+    }
+    QTest::mouseClick(Get("Option2"), Qt::LeftButton);
+    Tick();
+    const Reading& last = readings[std::size(readings) - 1];
+    EXPECT_EQ(Shown("Picture1"), Expected(false, point(last.x), point(last.y)));
+    EXPECT_EQ(Shown("Picture2"), Expected(true, point(last.r), point(last.z)));
+}
+
+TEST_F(LiveView, NothingIsRepaintedWhileThePadStaysTheSame) {
+    Pad().dwButtons = 0b101;
+    Pad().dwPOV = 4500;
+    Pad().dwXpos = 50000;
+    Tick();
+    std::vector<int> before;
+    for (int i = 0; i < 32; ++i) {
+        before.push_back(Get<Lamp>("LabKS(" + std::to_string(i) + ")")->RedrawRequests());
+    }
+    for (int i = 1; i <= 4; ++i) {
+        before.push_back(Get<ShapeWidget>("Shapepov(" + std::to_string(i) + ")")->RedrawRequests());
+    }
+    before.push_back(Get<Lamp>("LabKS2")->RedrawRequests());
+    before.push_back(Get<StickPreview>("Picture1")->RedrawRequests());
+    before.push_back(Get<StickPreview>("Picture2")->RedrawRequests());
+    for (int t = 0; t < 100; ++t) {
+        Tick();
+    }
+    std::vector<int> after;
+    for (int i = 0; i < 32; ++i) {
+        after.push_back(Get<Lamp>("LabKS(" + std::to_string(i) + ")")->RedrawRequests());
+    }
+    for (int i = 1; i <= 4; ++i) {
+        after.push_back(Get<ShapeWidget>("Shapepov(" + std::to_string(i) + ")")->RedrawRequests());
+    }
+    after.push_back(Get<Lamp>("LabKS2")->RedrawRequests());
+    after.push_back(Get<StickPreview>("Picture1")->RedrawRequests());
+    after.push_back(Get<StickPreview>("Picture2")->RedrawRequests());
+    EXPECT_EQ(after, before);
+
+    // One change repaints only what shows it.
+    Pad().dwXpos = 60000;
+    Tick();
+    EXPECT_EQ(Get<StickPreview>("Picture1")->RedrawRequests(), before[before.size() - 2] + 1);
+    EXPECT_EQ(Get<StickPreview>("Picture2")->RedrawRequests(), before.back());
+}
+
+TEST_F(LiveView, WithoutASuccessfulReadEverythingStaysAsItWas) {
+    Pad().dwButtons = 1;
+    Tick();
+    host.UnplugPad(0);
+    Pad().dwButtons = 2;
+    Tick();
+    EXPECT_EQ(LampColour("LabKS(0)"), kGreen);
+    EXPECT_EQ(LampColour("LabKS(1)"), kWhite);
+}
+
+TEST_F(LiveView, LampsFollowThePadWithOutputOff) {
+    state.SimulationOn = false;
+    Get<QCheckBox>("CheckMouseHide")->setChecked(false);
+    form->RunGameDetection();
+    ASSERT_FALSE(state.SimulationOn);
+    Pad().dwButtons = 1u << 2;
+    Pad().dwXpos = 0;
+    Tick();
+    EXPECT_EQ(LampColour("LabKS(2)"), kGreen);
+    EXPECT_EQ(Shown("Picture1"), Expected(true, 0, 46));
+    EXPECT_TRUE(host.Log().empty());
+}
+
+} // namespace
+} // namespace quillom::testing_support

@@ -1,0 +1,746 @@
+// The replay tool's interpreter. Each line is parsed into an action and run at once; `yield`
+// posts its action as a waiting event, which the window's own Yield (processEvents) delivers
+// in the middle of a stage, or the runner delivers after the next command.
+#include "trace_runner.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <limits>
+#include <ostream>
+#include <stdexcept>
+#include <utility>
+
+#include "mainwindow/main_form.h"
+#include "mainwindow/message_boxes.h"
+#include "mainwindow/widgets.h"
+#include "profile/profile.h"
+#include "state_fields.h"
+
+namespace quillom::replay {
+
+namespace {
+
+// What is wrong with a line; the runner reports it with the line's number.
+class TraceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string Quoted(std::string_view s) {
+    return "'" + std::string(s) + "'";
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// A number as traces write it: decimal, or hexadecimal after 0x; a leading '-' for negatives.
+std::optional<int64_t> ParseNumber(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    uint64_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    constexpr auto kMax = uint64_t(std::numeric_limits<int64_t>::max());
+    if (magnitude > kMax + (negative ? 1 : 0)) {
+        return std::nullopt;
+    }
+    if (negative) {
+        return magnitude == kMax + 1 ? std::numeric_limits<int64_t>::min() : -int64_t(magnitude);
+    }
+    return int64_t(magnitude);
+}
+
+int64_t Number(std::string_view text, int64_t min, int64_t max, std::string_view what) {
+    const std::optional<int64_t> n = ParseNumber(text);
+    if (!n) {
+        throw TraceError("bad number " + Quoted(text) + " for " + std::string(what));
+    }
+    if (*n < min || *n > max) {
+        throw TraceError(std::string(what) + " " + std::string(text) + " is outside " +
+                         std::to_string(min) + ".." + std::to_string(max));
+    }
+    return *n;
+}
+
+constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
+constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+constexpr int64_t kUInt32Max = std::numeric_limits<uint32_t>::max();
+// A count of timer expiries; large enough for any soak a trace wants.
+constexpr int64_t kMaxRepeat = 100'000'000;
+
+std::string ElementName(const char* array, int i) {
+    return std::string(array) + "(" + std::to_string(i) + ")";
+}
+
+bool IsArrayElement(std::string_view name, const char* array, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (name == ElementName(array, i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <size_t N> bool OneOf(std::string_view name, const std::string_view (&names)[N]) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+const std::string_view kClickable[] = {"Command1",     "Command2",   "Command3",    "Command4",
+                                       "CommandClear", "CommandDef", "CommandSave", "Label9"};
+const std::string_view kCheckBoxes[] = {"CheckZ1",    "CheckZ2",        "CheckRU",  "CheckYc",
+                                        "CheckAutoa", "CheckMouseHide", "CheckSZYD"};
+const std::string_view kBars[] = {"HScroll1", "HScrollMouseSpeed", "HScrollWaklL"};
+const std::string_view kKeyBoxes[] = {"TextKup",   "TextKdown", "TextkLeft", "TextkRight",
+                                      "TextKeyGS", "TextKeyCX", "TextK2",    "TextK3"};
+const std::string_view kSuffixes[] = {".visible", ".enabled", ".tooltip", ".colour", ".index"};
+
+std::string Utf8(const QString& s) {
+    return s.toStdString();
+}
+QString FromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string ColourText(const QColor& c) {
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," +
+           std::to_string(c.blue());
+}
+
+// A command queued by `yield`, waiting among the window's events.
+class QueuedCommand final : public QEvent {
+public:
+    static QEvent::Type Kind() {
+        static const auto kind = QEvent::Type(QEvent::registerEventType());
+        return kind;
+    }
+    QueuedCommand(int line, std::function<void()> action)
+        : QEvent(Kind()), line_(line), action_(std::move(action)) {}
+    int Line() const { return line_; }
+    const std::function<void()>& Action() const { return action_; }
+
+private:
+    int line_;
+    std::function<void()> action_;
+};
+
+} // namespace
+
+// Receives the queued commands when the event queue is worked through.
+class Mailbox final : public QObject {
+public:
+    explicit Mailbox(TraceRunner& runner) : runner_(runner) {}
+    bool event(QEvent* e) override {
+        if (e->type() == QueuedCommand::Kind()) {
+            const auto* c = static_cast<QueuedCommand*>(e);
+            runner_.RunQueued(c->Line(), c->Action());
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+private:
+    TraceRunner& runner_;
+};
+
+// Message boxes answered at once: an OK box is printed, the close confirmation is printed and
+// answered as the `close` command said.
+class ReplayMessageBoxes final : public MessageBoxes {
+public:
+    explicit ReplayMessageBoxes(std::function<void(const std::string&)> print)
+        : emit_(std::move(print)) {}
+    void SetAnswer(bool yes) { answer_yes_ = yes; }
+    void ShowOk(const QString& text) override { emit_("msgbox " + Utf8(text)); }
+    bool AskYesNo(const QString& text) override {
+        emit_("ask " + Utf8(text));
+        return answer_yes_;
+    }
+
+private:
+    std::function<void(const std::string&)> emit_;
+    bool answer_yes_ = true;
+};
+
+// One trace line split into blank-separated words, keeping where each word starts so that a
+// command can take the rest of the line as its text.
+struct TraceRunner::Words {
+    std::string text;
+    std::vector<std::pair<size_t, size_t>> spans; // start, length
+
+    explicit Words(std::string line) : text(std::move(line)) {
+        size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && IsBlank(text[i])) {
+                ++i;
+            }
+            const size_t start = i;
+            while (i < text.size() && !IsBlank(text[i])) {
+                ++i;
+            }
+            if (i > start) {
+                spans.emplace_back(start, i - start);
+            }
+        }
+    }
+    size_t Size() const { return spans.size(); }
+    std::string_view Word(size_t i) const {
+        return std::string_view(text).substr(spans[i].first, spans[i].second);
+    }
+    // The text from word i to the end of the line; empty when there is no word i.
+    std::string Rest(size_t i) const { return i < Size() ? text.substr(spans[i].first) : ""; }
+};
+
+TraceRunner::TraceRunner(std::ostream& out) : out_(out) {
+    profile_path_ = ProfilePathIn(folder_.path().toStdString());
+    host_.SetLogging(false);
+    host_.SetSink([this](const HostEvent& e) { Emit(FormatHostEvent(e)); });
+    boxes_ = std::make_unique<ReplayMessageBoxes>([this](const std::string& l) { Emit(l); });
+    mailbox_ = std::make_unique<Mailbox>(*this);
+}
+
+TraceRunner::~TraceRunner() {
+    // The window goes first: it holds the message boxes, the state and the host.
+    form_.reset();
+}
+
+bool TraceRunner::Ready() const {
+    return folder_.isValid();
+}
+
+void TraceRunner::Emit(const std::string& line) {
+    out_ << line << '\n';
+}
+
+int TraceRunner::Run(std::istream& trace, std::ostream& err) {
+    const auto fail = [&](int line, const std::string& what) {
+        out_.flush();
+        err << "line " << line << ": " << what << '\n';
+        return 2;
+    };
+    std::string text;
+    int line = 0;
+    while (!ended_ && std::getline(trace, text)) {
+        ++line;
+        if (line == 1 && text.starts_with("\xEF\xBB\xBF")) {
+            text.erase(0, 3);
+        }
+        if (!text.empty() && text.back() == '\r') {
+            text.pop_back();
+        }
+        const Words w(std::move(text));
+        if (w.Size() == 0 || w.Word(0).front() == '#') {
+            continue;
+        }
+        try {
+            if (w.Word(0) == "yield") {
+                if (w.Size() < 2) {
+                    throw TraceError("missing argument: yield COMMAND");
+                }
+                if (w.Word(1) == "yield") {
+                    throw TraceError("a yield cannot queue another yield");
+                }
+                QCoreApplication::postEvent(mailbox_.get(), new QueuedCommand(line, Parse(w, 1)));
+                // A queued command waits for the next command that runs something.
+                continue;
+            }
+            Parse(w, 0)();
+        } catch (const TraceError& e) {
+            return fail(line, e.what());
+        }
+        RunQueuedNow();
+        if (queued_failure_) {
+            return fail(queued_failure_->first, queued_failure_->second);
+        }
+    }
+    if (!ended_) {
+        RunQueuedNow();
+        if (queued_failure_) {
+            return fail(queued_failure_->first, queued_failure_->second);
+        }
+    }
+    QCoreApplication::removePostedEvents(mailbox_.get());
+    out_.flush();
+    return 0;
+}
+
+void TraceRunner::RunQueuedNow() {
+    QCoreApplication::sendPostedEvents(mailbox_.get(), QueuedCommand::Kind());
+}
+
+void TraceRunner::RunQueued(int line, const std::function<void()>& action) {
+    // Nothing runs once the program has ended or a queued command has failed.
+    if (ended_ || queued_failure_) {
+        return;
+    }
+    try {
+        action();
+    } catch (const TraceError& e) {
+        queued_failure_.emplace(line, e.what());
+    }
+}
+
+MainForm& TraceRunner::Form() const {
+    return *form_;
+}
+
+TraceRunner::Action TraceRunner::Parse(const Words& w, size_t first) {
+    const std::string_view cmd = w.Word(first);
+    if (cmd == "pad" || cmd == "unplug" || cmd == "cursor" || cmd == "clip" || cmd == "title" ||
+        cmd == "file" || cmd == "file-empty") {
+        return ParseMachine(w, first);
+    }
+    if (cmd == "tick" || cmd == "holds" || cmd == "timer1" || cmd == "timer2" || cmd == "timerbd") {
+        return ParseTimer(w, first);
+    }
+    if (cmd == "print" || cmd == "print-file") {
+        return ParsePrint(w, first);
+    }
+    Action act = ParseProgram(w, first);
+    if (cmd == "start") {
+        return act;
+    }
+    // Every other command of the program needs the window.
+    return [this, name = std::string(cmd), act = std::move(act)] {
+        if (!form_) {
+            throw TraceError(Quoted(name) + " before start");
+        }
+        act();
+    };
+}
+
+namespace {
+
+// Checks the number of words after the command: at least `min`, at most `max`.
+void Arity(const std::vector<std::string_view>& args, size_t min, size_t max,
+           std::string_view usage) {
+    if (args.size() < min) {
+        throw TraceError("missing argument: " + std::string(usage));
+    }
+    if (args.size() > max) {
+        throw TraceError("too many arguments: " + std::string(usage));
+    }
+}
+
+std::vector<std::string_view> Args(const std::vector<std::string_view>& all) {
+    return std::vector<std::string_view>(all.begin() + 1, all.end());
+}
+
+} // namespace
+
+TraceRunner::Action TraceRunner::ParseMachine(const Words& w, size_t first) {
+    std::vector<std::string_view> words;
+    for (size_t i = first; i < w.Size(); ++i) {
+        words.push_back(w.Word(i));
+    }
+    const std::string_view cmd = words[0];
+    const auto args = Args(words);
+    constexpr int64_t kLastPad = SimHost::kPadSlots - 1;
+
+    if (cmd == "pad") {
+        if (args.empty()) {
+            throw TraceError("missing argument: pad ID [FIELD=VALUE ...]");
+        }
+        const auto id = uint32_t(Number(args[0], 0, kLastPad, "pad id"));
+        struct Change {
+            uint32_t JoyInfoEx::*field;
+            uint32_t value;
+        };
+        std::vector<Change> changes;
+        bool buttons_given = false;
+        bool count_given = false;
+        for (size_t i = 1; i < args.size(); ++i) {
+            const std::string_view a = args[i];
+            const size_t eq = a.find('=');
+            if (eq == std::string_view::npos) {
+                throw TraceError("pad field " + Quoted(a) + " is not FIELD=VALUE");
+            }
+            const std::string_view name = a.substr(0, eq);
+            const std::string_view value = a.substr(eq + 1);
+            static const std::pair<std::string_view, uint32_t JoyInfoEx::*> kAxes[] = {
+                {"x", &JoyInfoEx::dwXpos}, {"y", &JoyInfoEx::dwYpos}, {"z", &JoyInfoEx::dwZpos},
+                {"r", &JoyInfoEx::dwRpos}, {"u", &JoyInfoEx::dwUpos}, {"v", &JoyInfoEx::dwVpos}};
+            const auto axis = std::find_if(std::begin(kAxes), std::end(kAxes),
+                                           [&](const auto& p) { return p.first == name; });
+            if (axis != std::end(kAxes)) {
+                changes.push_back({axis->second, uint32_t(Number(value, 0, 65535, name))});
+            } else if (name == "buttons") {
+                changes.push_back(
+                    {&JoyInfoEx::dwButtons, uint32_t(Number(value, 0, kUInt32Max, name))});
+                buttons_given = true;
+            } else if (name == "pov") {
+                changes.push_back(
+                    {&JoyInfoEx::dwPOV, uint32_t(Number(value, 0, kUInt32Max, name))});
+            } else if (name == "count") {
+                changes.push_back(
+                    {&JoyInfoEx::dwButtonNumber, uint32_t(Number(value, 0, kUInt32Max, name))});
+                count_given = true;
+            } else {
+                throw TraceError("unknown pad field " + Quoted(name));
+            }
+        }
+        return [this, id, changes, buttons_given, count_given] {
+            // A pad seen before keeps its reading, also while unplugged; a new one is at rest.
+            JoyInfoEx reading = host_.PadReading(id);
+            for (const Change& c : changes) {
+                reading.*(c.field) = c.value;
+            }
+            if (buttons_given && !count_given) {
+                reading.dwButtonNumber = uint32_t(std::popcount(reading.dwButtons));
+            }
+            host_.PlugPad(id, reading);
+        };
+    }
+    if (cmd == "unplug") {
+        Arity(args, 1, 1, "unplug ID");
+        const auto id = uint32_t(Number(args[0], 0, kLastPad, "pad id"));
+        return [this, id] { host_.UnplugPad(id); };
+    }
+    if (cmd == "cursor") {
+        Arity(args, 2, 2, "cursor X Y");
+        const auto x = int32_t(Number(args[0], kInt32Min, kInt32Max, "x"));
+        const auto y = int32_t(Number(args[1], kInt32Min, kInt32Max, "y"));
+        return [this, x, y] { host_.SetCursor(x, y); };
+    }
+    if (cmd == "clip") {
+        Arity(args, 2, 2, "clip RIGHT BOTTOM");
+        const auto right = int32_t(Number(args[0], kInt32Min, kInt32Max, "right"));
+        const auto bottom = int32_t(Number(args[1], kInt32Min, kInt32Max, "bottom"));
+        return [this, right, bottom] { host_.SetClip(Rect{0, 0, right, bottom}); };
+    }
+    if (cmd == "title") {
+        return [this, title = w.Rest(first + 1)] { host_.SetTitle(title); };
+    }
+    // The profile file is set up before the program starts, as it would lie beside it.
+    const auto before_start = [this](std::string_view name) {
+        if (form_) {
+            throw TraceError(Quoted(name) + " only before start");
+        }
+    };
+    if (cmd == "file") {
+        return [this, before_start, text = w.Rest(first + 1)] {
+            before_start("file");
+            std::ofstream f(profile_path_, std::ios::binary | std::ios::app);
+            f << text << "\r\n";
+            if (!f.flush()) {
+                throw TraceError("cannot write the profile file");
+            }
+        };
+    }
+    Arity(args, 0, 0, "file-empty");
+    return [this, before_start] {
+        before_start("file-empty");
+        std::ofstream f(profile_path_, std::ios::binary | std::ios::trunc);
+        if (!f) {
+            throw TraceError("cannot create the profile file");
+        }
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseTimer(const Words& w, size_t first) {
+    const std::string_view cmd = w.Word(first);
+    if (w.Size() > first + 2) {
+        throw TraceError("too many arguments: " + std::string(cmd) + " [N]");
+    }
+    const int64_t n = w.Size() == first + 2 ? Number(w.Word(first + 1), 0, kMaxRepeat, "N") : 1;
+    MainForm::TimerId id = MainForm::TimerId::TimerMain;
+    if (cmd == "holds") {
+        id = MainForm::TimerId::TimerMouseKey;
+    } else if (cmd == "timer1") {
+        id = MainForm::TimerId::Timer1;
+    } else if (cmd == "timer2") {
+        id = MainForm::TimerId::Timer2;
+    } else if (cmd == "timerbd") {
+        id = MainForm::TimerId::TimerBD;
+    }
+    return [this, id, n, name = std::string(cmd)] {
+        if (!form_) {
+            throw TraceError(Quoted(name) + " before start");
+        }
+        for (int64_t i = 0; i < n && !ended_; ++i) {
+            Form().FireTimer(id);
+        }
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseProgram(const Words& w, size_t first) {
+    std::vector<std::string_view> words;
+    for (size_t i = first; i < w.Size(); ++i) {
+        words.push_back(w.Word(i));
+    }
+    const std::string_view cmd = words[0];
+    const auto args = Args(words);
+
+    if (cmd == "start") {
+        Arity(args, 0, 0, "start");
+        return [this] { Start(); };
+    }
+    if (cmd == "click") {
+        Arity(args, 1, 1, "click NAME");
+        if (!OneOf(args[0], kClickable)) {
+            throw TraceError("cannot click " + Quoted(args[0]));
+        }
+        return [this, name = FromUtf8(args[0])] {
+            if (auto* label = Form().Control<ClickLabel>(name)) {
+                emit label->clicked();
+            } else {
+                Form().Control<QAbstractButton>(name)->click();
+            }
+        };
+    }
+    if (cmd == "check") {
+        Arity(args, 2, 2, "check NAME 0|1");
+        if (!OneOf(args[0], kCheckBoxes) && !IsArrayElement(args[0], "CheckAT", kPadButtons)) {
+            throw TraceError("no check box " + Quoted(args[0]));
+        }
+        const bool ticked = Number(args[1], 0, 1, "check box value") == 1;
+        return [this, name = FromUtf8(args[0]), ticked] {
+            Form().Control<QCheckBox>(name)->setChecked(ticked);
+        };
+    }
+    if (cmd == "option") {
+        Arity(args, 1, 1, "option Option1|Option2");
+        if (args[0] != "Option1" && args[0] != "Option2") {
+            throw TraceError("no option button " + Quoted(args[0]));
+        }
+        return [this, name = FromUtf8(args[0])] { Form().Control<QRadioButton>(name)->click(); };
+    }
+    if (cmd == "bar") {
+        Arity(args, 2, 2, "bar NAME VALUE");
+        if (!OneOf(args[0], kBars)) {
+            throw TraceError("no scroll bar " + Quoted(args[0]));
+        }
+        const int64_t value = Number(args[1], std::numeric_limits<int64_t>::min(),
+                                     std::numeric_limits<int64_t>::max(), "bar value");
+        // Outside its range the bar refuses the value; nothing happens.
+        return [this, name = FromUtf8(args[0]), value] {
+            (void)Form().SetBarValue(Form().Control<QScrollBar>(name), value);
+        };
+    }
+    if (cmd == "key") {
+        Arity(args, 2, 2, "key NAME CODE");
+        if (!OneOf(args[0], kKeyBoxes) && !IsArrayElement(args[0], "TextK", kPadButtons)) {
+            throw TraceError("no key box " + Quoted(args[0]));
+        }
+        const auto code = int32_t(Number(args[1], kInt32Min, kInt32Max, "key code"));
+        return [this, name = FromUtf8(args[0]), code] {
+            Form().Control<KeyBox>(name)->ReleaseVirtualKey(code);
+        };
+    }
+    if (cmd == "select") {
+        Arity(args, 2, 2, "select ComboJoy INDEX");
+        if (args[0] != "ComboJoy") {
+            throw TraceError("no list " + Quoted(args[0]));
+        }
+        const auto index = int(Number(args[1], 0, kInt32Max, "entry"));
+        return [this, index] {
+            const int count = Form().Control<QComboBox>(QStringLiteral("ComboJoy"))->count();
+            if (index >= count) {
+                throw TraceError("ComboJoy has no entry " + std::to_string(index) + " (it has " +
+                                 std::to_string(count) + ")");
+            }
+            Form().PickPad(index);
+        };
+    }
+    if (cmd == "close") {
+        Arity(args, 1, 1, "close yes|no");
+        if (args[0] != "yes" && args[0] != "no") {
+            throw TraceError("close takes yes or no, not " + Quoted(args[0]));
+        }
+        return [this, yes = args[0] == "yes"] {
+            boxes_->SetAnswer(yes);
+            Form().close();
+        };
+    }
+    if (cmd == "set") {
+        Arity(args, 2, 2, "set FIELD VALUE");
+        const std::optional<FieldRef> field = FindField(state_, args[0]);
+        if (!field) {
+            throw TraceError("no field " + Quoted(args[0]));
+        }
+        const std::optional<int64_t> value = ParseNumber(args[1]);
+        if (!value) {
+            throw TraceError("bad number " + Quoted(args[1]) + " for " + std::string(args[0]));
+        }
+        if (!FieldAccepts(*field, *value)) {
+            throw TraceError(std::string(args[0]) + " cannot hold " + std::string(args[1]));
+        }
+        return [field = *field, value = *value] { (void)SetField(field, value); };
+    }
+    throw TraceError("unknown command " + Quoted(cmd));
+}
+
+TraceRunner::Action TraceRunner::ParsePrint(const Words& w, size_t first) {
+    const std::string_view cmd = w.Word(first);
+    if (cmd == "print-file") {
+        if (w.Size() > first + 1) {
+            throw TraceError("too many arguments: print-file");
+        }
+        return [this] {
+            for (const std::string& l : FileListing()) {
+                Emit(l);
+            }
+        };
+    }
+    if (w.Size() < first + 2) {
+        throw TraceError("missing argument: print NAME");
+    }
+    if (w.Size() > first + 2) {
+        throw TraceError("too many arguments: print NAME");
+    }
+    return [this, name = std::string(w.Word(first + 1))] {
+        if (!form_) {
+            throw TraceError("'print' before start");
+        }
+        Emit(name + "=" + PrintValue(name));
+    };
+}
+
+void TraceRunner::Start() {
+    if (form_) {
+        throw TraceError("'start' again: the window is already running");
+    }
+    // No side windows: nothing is loaded and no page is asked for.
+    form_ = std::make_unique<MainForm>(
+        MainForm::Setup{state_, host_, profile_path_, nullptr, boxes_.get(), false});
+    QObject::connect(form_.get(), &MainForm::ProgramEnded, mailbox_.get(), [this] {
+        ended_ = true;
+        Emit("exit");
+    });
+}
+
+std::string TraceRunner::PrintValue(std::string_view name) {
+    if (const std::optional<FieldRef> field = FindField(state_, name)) {
+        return FieldText(*field);
+    }
+    for (const std::string_view suffix : kSuffixes) {
+        if (name.size() > suffix.size() && name.ends_with(suffix)) {
+            return PrintControl(name.substr(0, name.size() - suffix.size()), suffix);
+        }
+    }
+    return PrintControl(name, {});
+}
+
+std::string TraceRunner::PrintControl(std::string_view name, std::string_view suffix) const {
+    const QString qname = FromUtf8(name);
+    if (const auto* timer = Form().findChild<FormTimer*>(qname)) {
+        if (suffix != ".enabled") {
+            throw TraceError(Quoted(name) + " is a timer: print " + std::string(name) + ".enabled");
+        }
+        return timer->Enabled() ? "1" : "0";
+    }
+    QWidget* w = Form().Control<QWidget>(qname);
+    if (w == nullptr) {
+        throw TraceError("no field or control " + Quoted(name));
+    }
+    const auto nothing = [&](const char* what) {
+        return TraceError(Quoted(name) + " has no " + what);
+    };
+    if (suffix == ".visible") {
+        // The control's own setting, as it would show with its window shown.
+        return w->isVisibleTo(w->parentWidget()) ? "1" : "0";
+    }
+    if (suffix == ".enabled") {
+        return w->isEnabled() ? "1" : "0";
+    }
+    if (suffix == ".tooltip") {
+        return Utf8(w->toolTip());
+    }
+    if (suffix == ".colour") {
+        if (const auto* lamp = qobject_cast<Lamp*>(w)) {
+            return ColourText(lamp->BackColour());
+        }
+        if (const auto* shape = qobject_cast<ShapeWidget*>(w)) {
+            if (!shape->Filled()) {
+                throw nothing("fill colour");
+            }
+            return ColourText(shape->FillColour());
+        }
+        if (const auto* label = qobject_cast<QLabel*>(w)) {
+            return ColourText(label->palette().color(label->foregroundRole()));
+        }
+        throw nothing("colour");
+    }
+    if (suffix == ".index") {
+        if (const auto* combo = qobject_cast<QComboBox*>(w)) {
+            return std::to_string(combo->currentIndex());
+        }
+        throw nothing("selected entry");
+    }
+    if (const auto* bar = qobject_cast<QScrollBar*>(w)) {
+        return std::to_string(bar->value());
+    }
+    if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr) {
+        return static_cast<QAbstractButton*>(w)->isChecked() ? "1" : "0";
+    }
+    if (const auto* button = qobject_cast<QAbstractButton*>(w)) {
+        return Utf8(button->text());
+    }
+    if (const auto* edit = qobject_cast<QLineEdit*>(w)) {
+        return Utf8(edit->text());
+    }
+    if (const auto* label = qobject_cast<QLabel*>(w)) {
+        return Utf8(label->text());
+    }
+    if (const auto* combo = qobject_cast<QComboBox*>(w)) {
+        std::string entries;
+        for (int i = 0; i < combo->count(); ++i) {
+            if (i > 0) {
+                entries += ",";
+            }
+            entries += Utf8(combo->itemText(i)) + ":" + Utf8(combo->itemData(i).toString());
+        }
+        return entries;
+    }
+    if (const auto* frame = qobject_cast<FrameBox*>(w)) {
+        return Utf8(frame->Caption());
+    }
+    throw nothing("value to print");
+}
+
+std::vector<std::string> TraceRunner::FileListing() const {
+    std::ifstream in(profile_path_, std::ios::binary);
+    if (!in) {
+        return {"no file"};
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> listing;
+    size_t start = 0;
+    for (size_t end = bytes.find("\r\n"); end != std::string::npos;
+         start = end + 2, end = bytes.find("\r\n", start)) {
+        listing.push_back("> " + bytes.substr(start, end - start));
+    }
+    if (start < bytes.size()) {
+        listing.push_back(">! " + bytes.substr(start));
+    }
+    return listing;
+}
+
+} // namespace quillom::replay

@@ -1,0 +1,83 @@
+// The replay tool's interpreter: runs the commands of a trace against the real main window on
+// the simulated host and writes every host output and every value asked for, one a line.
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/mapper_state.h"
+#include "host/sim/sim_host.h"
+
+class QObject;
+class QWidget;
+
+namespace quillom {
+class MainForm;
+}
+
+namespace quillom::replay {
+
+class Mailbox;
+class ReplayMessageBoxes;
+
+class TraceRunner {
+public:
+    // `out` receives the output; the profile file lives in a fresh temporary folder that
+    // stands for the program's folder and is removed with the runner.
+    explicit TraceRunner(std::ostream& out);
+    ~TraceRunner();
+    TraceRunner(const TraceRunner&) = delete;
+    TraceRunner& operator=(const TraceRunner&) = delete;
+
+    // False when the temporary folder could not be made.
+    bool Ready() const;
+
+    // Runs `trace` to its end, to the end of the program, or to the first line it does not
+    // understand. Returns the exit status: 0, or 2 after writing "line N: what is wrong" and
+    // a line end to `err`.
+    int Run(std::istream& trace, std::ostream& err);
+
+    // One queued command (from `yield`) runs now; called by the mailbox at a yield or after
+    // the command that followed it.
+    void RunQueued(int line, const std::function<void()>& action);
+
+private:
+    using Action = std::function<void()>;
+    struct Words;
+
+    Action Parse(const Words& w, size_t first);
+    Action ParseMachine(const Words& w, size_t first);
+    Action ParseProgram(const Words& w, size_t first);
+    Action ParseTimer(const Words& w, size_t first);
+    Action ParsePrint(const Words& w, size_t first);
+
+    void Start();
+    MainForm& Form() const;
+    std::string PrintValue(std::string_view name);
+    std::string PrintControl(std::string_view name, std::string_view suffix) const;
+    std::vector<std::string> FileListing() const;
+    void RunQueuedNow();
+    void Emit(const std::string& line);
+
+    std::ostream& out_;
+    QTemporaryDir folder_;
+    std::filesystem::path profile_path_;
+    MapperState state_;
+    SimHost host_;
+    std::unique_ptr<ReplayMessageBoxes> boxes_;
+    std::unique_ptr<Mailbox> mailbox_;
+    std::unique_ptr<MainForm> form_;
+    bool ended_ = false;
+    // The first failure of a queued command: its line and what was wrong.
+    std::optional<std::pair<int, std::string>> queued_failure_;
+};
+
+} // namespace quillom::replay
