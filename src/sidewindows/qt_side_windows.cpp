@@ -12,6 +12,9 @@ QtSideWindows::QtSideWindows(SetWidthTwips set_width_twips, QString address)
     : set_width_twips_(std::move(set_width_twips)), address_(std::move(address)) {}
 
 QString QtSideWindows::LoadWebPanel(QWidget& main_window) {
+    if (const QString reason = WebEngineCannotStart(); !reason.isEmpty()) {
+        return reason;
+    }
     // The panel and its reveal live with the main window; the width setter is copied in, so
     // this object need not outlive them.
     WebPanel::SetOuterWidth set_width;

@@ -5,6 +5,10 @@
 #include <exception>
 #include <utility>
 
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -66,6 +70,18 @@ protected:
 };
 
 } // namespace
+
+QString WebEngineCannotStart() {
+#if defined(__linux__)
+    const bool sandbox_off =
+        qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0 ||
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+    if (geteuid() == 0 && !sandbox_off) {
+        return QString::fromUtf8("网页面板未启动：浏览器组件不能以 root 身份在沙盒中运行");
+    }
+#endif
+    return {};
+}
 
 WebPanel::WebPanel(QWidget* main_window, SetOuterWidth set_outer_width)
     : QObject(main_window), main_window_(main_window), set_outer_width_(std::move(set_outer_width)),

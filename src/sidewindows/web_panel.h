@@ -19,6 +19,13 @@ inline constexpr char kRevealValue[] = "Vantrel:Show";
 // The main window's outer width once the panel is shown, in 1/1440 inch.
 inline constexpr int kWidenedWidthTwips = 15315;
 
+// Why the browser engine cannot start in this process, or an empty string when it can. As
+// root, Chromium refuses to start with its sandbox on and ends the whole process; the panel is
+// then not built (the sandbox is not switched off behind the user's back), so the tool runs
+// on without it. Switching the sandbox off is the user's choice: QTWEBENGINE_DISABLE_SANDBOX=1
+// or --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS.
+QString WebEngineCannotStart();
+
 // Owns the reveal logic of `WebB1`, the browser view that it creates as a hidden child of the
 // main window at (736, 5), 265 by 553: after every completed page load it reads the marker
 // from the top-level document and, for the agreed value, widens the main window, stretches

@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -132,6 +136,30 @@ TEST_F(MainFormSideWindowsTest, AddressThatCannotBeLoadedIsReportedAndStartUpGoe
     EXPECT_NE(form_->Control("TextK(31)"), nullptr);
     EXPECT_EQ(state_.LeftClickButton, 5);
 }
+
+#if defined(__linux__)
+// As root with the browser's sandbox on, Chromium would end the whole program at its start:
+// the panel is left out, with one message, and the window and its help window work on.
+TEST_F(MainFormSideWindowsTest, AsRootWithTheSandboxOnThePanelIsLeftOut) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    Start(server_.Url(QStringLiteral("/marker")));
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(side_windows_->Panel(), nullptr);
+    EXPECT_EQ(WebB1(), nullptr);
+    EXPECT_EQ(form_->width(), 737);
+    QTest::mouseClick(form_->Control<QPushButton>("Command4"), Qt::LeftButton);
+    EXPECT_EQ(form_->findChildren<FormInf*>().size(), 1);
+}
+#endif
 
 TEST_F(MainFormSideWindowsTest, UsageButtonOpensOneHelpWindowOverTheMainWindow) {
     Start(server_.Url(QStringLiteral("/plain")));
