@@ -4,7 +4,10 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "mainwindow/virtual_key.h"
 
@@ -125,36 +128,87 @@ StickPreview::StickPreview(QWidget* parent) : QFrame(parent) {
     setPalette(pal);
 }
 
+namespace {
+
+// How far a ring reaches from its centre, with a pixel to spare around the pen.
+constexpr int kRingReach = StickPreview::kRingRadius + 2;
+
+QRect RingBox(const QPoint& centre) {
+    return QRect(centre.x() - kRingReach, centre.y() - kRingReach, 2 * kRingReach + 1,
+                 2 * kRingReach + 1);
+}
+
+// The pixels a drawing can touch, in the surface's inner coordinates.
+QRect Footprint(const StickPreview::Drawing& d) {
+    if (!d.drawn) {
+        return {};
+    }
+    if (d.follows) {
+        return RingBox(d.point);
+    }
+    const QRect line(
+        QPoint(std::min(d.centre.x(), d.point.x()), std::min(d.centre.y(), d.point.y())),
+        QPoint(std::max(d.centre.x(), d.point.x()), std::max(d.centre.y(), d.point.y())));
+    return RingBox(d.centre) | line.adjusted(-2, -2, 2, 2);
+}
+
+// The ring, rasterised once on a transparent ground: copying it costs a fraction of drawing an
+// ellipse, and a ring drawn without antialiasing at whole-pixel places is the same wherever it
+// lands.
+const QImage& RingImage() {
+    static const QImage ring = [] {
+        QImage image(2 * kRingReach + 1, 2 * kRingReach + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(Qt::black, 1));
+        p.drawEllipse(QPoint(kRingReach, kRingReach), StickPreview::kRingRadius,
+                      StickPreview::kRingRadius);
+        return image;
+    }();
+    return ring;
+}
+
+} // namespace
+
 void StickPreview::SetDrawing(const Drawing& d) {
     if (d == drawing_) {
         return;
     }
+    // Only what the old and the new drawing cover is cleared and drawn again: this runs 200
+    // times a second while a stick moves, and the whole surface with its border costs several
+    // times more to paint than the few pixels that change.
+    const QRect inner = contentsRect();
+    const QRect dirty = (Footprint(drawing_) | Footprint(d)).translated(inner.topLeft()) & inner;
     drawing_ = d;
     ++redraws_;
-    update(contentsRect());
+    update(dirty);
 }
 
 void StickPreview::Render(QPainter& painter, const Drawing& d) {
     if (!d.drawn) {
         return;
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::NoBrush);
+    const QPoint ring_offset(kRingReach, kRingReach);
     if (d.follows) {
-        painter.drawEllipse(d.point, kRingRadius, kRingRadius);
+        painter.drawImage(d.point - ring_offset, RingImage());
     } else {
-        painter.drawEllipse(d.centre, kRingRadius, kRingRadius);
+        painter.drawImage(d.centre - ring_offset, RingImage());
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(Qt::black, 1));
         painter.drawLine(d.centre, d.point);
     }
 }
 
 void StickPreview::paintEvent(QPaintEvent* e) {
-    QFrame::paintEvent(e);
-    QPainter p(this);
     const QRect inner = contentsRect();
+    // The border is drawn only when the paint reaches it (a first show, an uncovering); the
+    // background fill has already cleared the area to white.
+    if (!inner.contains(e->rect())) {
+        QFrame::paintEvent(e);
+    }
+    QPainter p(this);
     p.setClipRect(inner);
-    p.fillRect(inner, Qt::white);
     p.translate(inner.topLeft());
     Render(p, drawing_);
 }
