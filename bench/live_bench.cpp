@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +29,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -60,6 +62,13 @@ void SleepUntil(int64_t deadline_ns) {
     timespec ts{time_t(deadline_ns / 1'000'000'000), long(deadline_ns % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
     }
+}
+
+// Voluntary context switches: how often the threads went to sleep and were woken again.
+int64_t Sleeps(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_nvcsw;
 }
 
 int64_t CpuNs(int who) {
@@ -195,6 +204,7 @@ Seen Look(Display* d, KeyCode key) {
 struct PhaseResult {
     double cpu_percent = 0;
     double server_cpu_percent = 0;
+    double wakeups_per_tick = NAN;
     size_t ticks = 0;
     double period_median_ms = NAN;
     double period_p99_ms = NAN;
@@ -209,18 +219,24 @@ struct LatencyResult {
 
 class Driver {
 public:
-    Driver(SDL_Joystick* pad, TickClock& clock, pid_t server, double seconds)
-        : pad_(pad), clock_(clock), server_(server), seconds_(seconds) {}
+    Driver(SDL_Joystick* pad, TickClock& clock, pid_t server, double seconds, std::string only)
+        : pad_(pad), clock_(clock), server_(server), seconds_(seconds), only_(std::move(only)) {}
 
     void Run(QApplication& app, MainForm& form, Display* observer, KeyCode key_1) {
         SetRest();
         // Start-up settles and the first game detection (after 2 s) turns output on.
         SleepUntil(NowNs() + 2'600'000'000);
-        rest = Measure([this](int64_t end) { SleepUntil(end); });
-        moving = Measure([this](int64_t end) { Pattern(end); });
+        if (only_.empty() || only_ == "rest") {
+            rest = Measure([this](int64_t end) { SleepUntil(end); });
+        }
+        if (only_.empty() || only_ == "moving") {
+            moving = Measure([this](int64_t end) { Pattern(end); });
+        }
         SetRest();
         SleepUntil(NowNs() + 200'000'000);
-        Latency(observer, key_1);
+        if (only_.empty() || only_ == "latency") {
+            Latency(observer, key_1);
+        }
         SetRest();
         SleepUntil(NowNs() + 100'000'000);
         QMetaObject::invokeMethod(
@@ -237,29 +253,41 @@ public:
     LatencyResult latency;
 
 private:
-    template <typename Body> PhaseResult Measure(Body body) {
+    template <typename Body> PhaseResult Measure(Body body) { return Measure(clock_, body); }
+
+public:
+    // CPU and tick periods over one phase of `seconds_`, with `body` driving the pad until the
+    // end time it is given.
+    template <typename Body> PhaseResult Measure(const TickClock& clock, Body body) {
         PhaseResult r;
-        const size_t tick0 = clock_.Count();
+        const size_t tick0 = clock.Count();
         const int64_t wall0 = NowNs();
         const int64_t cpu0 = CpuNs(RUSAGE_SELF);
         const int64_t own0 = CpuNs(RUSAGE_THREAD);
+        const int64_t sleeps0 = Sleeps(RUSAGE_SELF) - Sleeps(RUSAGE_THREAD);
         const int64_t server0 = ProcessCpuNs(server_);
         body(wall0 + int64_t(seconds_ * 1e9));
         const int64_t server1 = ProcessCpuNs(server_);
+        const int64_t sleeps1 = Sleeps(RUSAGE_SELF) - Sleeps(RUSAGE_THREAD);
         const int64_t own1 = CpuNs(RUSAGE_THREAD);
         const int64_t cpu1 = CpuNs(RUSAGE_SELF);
         const int64_t wall1 = NowNs();
-        const size_t tick1 = clock_.Count();
+        const size_t tick1 = clock.Count();
         const double wall = double(wall1 - wall0);
         r.cpu_percent = 100.0 * double((cpu1 - cpu0) - (own1 - own0)) / wall;
         r.server_cpu_percent = 100.0 * double(server1 - server0) / wall;
         r.ticks = tick1 - tick0;
-        const std::vector<double> periods = clock_.Periods(tick0, tick1);
+        if (r.ticks > 0) {
+            r.wakeups_per_tick = double(sleeps1 - sleeps0) / double(r.ticks);
+        }
+        const std::vector<double> periods = clock.Periods(tick0, tick1);
         r.period_median_ms = Percentile(periods, 0.5);
         r.period_p99_ms = Percentile(periods, 0.99);
         r.period_max_ms = periods.empty() ? NAN : periods.back();
         return r;
     }
+
+private:
 
     void SetRest() {
         for (int axis = 0; axis < 6; ++axis) {
@@ -352,12 +380,14 @@ private:
     TickClock& clock_;
     pid_t server_;
     double seconds_;
+    std::string only_;
 };
 
 void Print(const char* phase, const PhaseResult& r) {
     std::printf("%s.cpu_percent=%.3f\n", phase, r.cpu_percent);
     std::printf("%s.server_cpu_percent=%.3f\n", phase, r.server_cpu_percent);
     std::printf("%s.ticks=%zu\n", phase, r.ticks);
+    std::printf("%s.wakeups_per_tick=%.2f\n", phase, r.wakeups_per_tick);
     std::printf("%s.period_median_ms=%.3f\n", phase, r.period_median_ms);
     std::printf("%s.period_p99_ms=%.3f\n", phase, r.period_p99_ms);
     std::printf("%s.period_max_ms=%.3f\n", phase, r.period_max_ms);
@@ -370,10 +400,16 @@ void Print(const char* kind, const std::vector<double>& sorted) {
 }
 
 int Run(int argc, char** argv) {
+    // --seconds=N: the length of the rest and moving phases; --only=rest|moving|latency: one
+    // phase alone (for a profiler).
     double seconds = 10;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]).rfind("--seconds=", 0) == 0) {
-            seconds = std::atof(argv[i] + 10);
+        const std::string arg = argv[i];
+        if (arg.rfind("--seconds=", 0) == 0) {
+            seconds = std::atof(arg.c_str() + 10);
+        } else if (arg.rfind("--only=", 0) == 0) {
+            only = arg.substr(7);
         }
     }
     XInitThreads();
@@ -408,6 +444,26 @@ int Run(int argc, char** argv) {
 
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+
+    // The floor: the same process with an empty 5 ms precise timer and no window, which is
+    // what waking 200 times a second costs on this machine before the tool does anything.
+    TickClock floor_clock(size_t(seconds * 400) + 1000);
+    PhaseResult floor;
+    {
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&floor_clock] { floor_clock.Stamp(); });
+        timer.start();
+        Driver measurer(pad, floor_clock, server.Pid(), seconds, "");
+        std::thread thread([&] {
+            SleepUntil(NowNs() + 500'000'000);
+            floor = measurer.Measure(floor_clock, [](int64_t end) { SleepUntil(end); });
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        app.exec();
+        thread.join();
+    }
     QTemporaryDir dir;
     MapperState state;
     CountingMessageBoxes boxes;
@@ -422,7 +478,7 @@ int Run(int argc, char** argv) {
     XSetInputFocus(observer, game, RevertToPointerRoot, CurrentTime);
     XSync(observer, False);
 
-    Driver driver(pad, clock, server.Pid(), seconds);
+    Driver driver(pad, clock, server.Pid(), seconds, only);
     std::thread thread([&] { driver.Run(app, form, observer, key_1); });
     app.exec();
     thread.join();
@@ -431,6 +487,7 @@ int Run(int argc, char** argv) {
     std::printf("pad_selected=%d\n", state.PadId == 0 ? 1 : 0);
     std::printf("simulation_on=%d\n", state.SimulationOn ? 1 : 0);
     std::printf("message_boxes=%d\n", boxes.shown.load());
+    Print("floor", floor);
     Print("rest", driver.rest);
     Print("moving", driver.moving);
     Print("key", driver.latency.key_ms);
