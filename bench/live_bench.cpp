@@ -44,6 +44,7 @@
 #include "host/linux/linux_host.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/message_boxes.h"
+#include "mainwindow/window_system.h"
 #include "xvfb_server.h"
 
 namespace quillom {
@@ -443,6 +444,7 @@ int Run(int argc, char** argv) {
     }
 
     qputenv("QT_QPA_PLATFORM", "xcb");
+    TuneWindowSystem();
     QApplication app(argc, argv);
 
     // The floor: the same process with an empty 5 ms precise timer and no window, which is

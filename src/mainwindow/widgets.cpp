@@ -6,8 +6,16 @@
 #include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 #include "mainwindow/virtual_key.h"
 
@@ -256,6 +264,24 @@ FormTimer::FormTimer(QObject* parent, const char* name, int interval_ms, bool en
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(interval_ms);
     connect(&timer_, &QTimer::timeout, this, &FormTimer::Fire);
+#ifdef __linux__
+    kernel_timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (kernel_timer_ >= 0) {
+        kernel_notifier_ = new QSocketNotifier(kernel_timer_, QSocketNotifier::Read, this);
+        kernel_notifier_->setEnabled(false);
+        connect(kernel_notifier_, &QSocketNotifier::activated, this,
+                &FormTimer::TakeKernelExpiry);
+    }
+#endif
+}
+
+FormTimer::~FormTimer() {
+#ifdef __linux__
+    delete kernel_notifier_;
+    if (kernel_timer_ >= 0) {
+        ::close(kernel_timer_);
+    }
+#endif
 }
 
 void FormTimer::SetEnabled(bool enabled) {
@@ -264,15 +290,55 @@ void FormTimer::SetEnabled(bool enabled) {
         return;
     }
     if (enabled_) {
-        timer_.start();
+        StartClock();
     } else {
-        timer_.stop();
+        StopClock();
     }
 }
 
 void FormTimer::Run() {
     clock_ = true;
     SetEnabled(enabled_);
+}
+
+bool FormTimer::ClockActive() const {
+    return kernel_notifier_ != nullptr ? kernel_notifier_->isEnabled() : timer_.isActive();
+}
+
+void FormTimer::StartClock() {
+#ifdef __linux__
+    if (kernel_notifier_ != nullptr) {
+        const int ms = timer_.interval();
+        const timespec period{ms / 1000, long(ms % 1000) * 1'000'000};
+        const itimerspec spec{period, period};
+        ::timerfd_settime(kernel_timer_, 0, &spec, nullptr);
+        kernel_notifier_->setEnabled(true);
+        return;
+    }
+#endif
+    timer_.start();
+}
+
+void FormTimer::StopClock() {
+#ifdef __linux__
+    if (kernel_notifier_ != nullptr) {
+        const itimerspec off{};
+        ::timerfd_settime(kernel_timer_, 0, &off, nullptr);
+        kernel_notifier_->setEnabled(false);
+        return;
+    }
+#endif
+    timer_.stop();
+}
+
+// Expiries missed while the thread was busy count as one, as with any window timer.
+void FormTimer::TakeKernelExpiry() {
+#ifdef __linux__
+    uint64_t expiries = 0;
+    if (::read(kernel_timer_, &expiries, sizeof expiries) == sizeof expiries && expiries > 0) {
+        Fire();
+    }
+#endif
 }
 
 void FormTimer::Fire() {
