@@ -141,25 +141,6 @@ namespace {
 // How far a ring reaches from its centre, with a pixel to spare around the pen.
 constexpr int kRingReach = StickPreview::kRingRadius + 2;
 
-QRect RingBox(const QPoint& centre) {
-    return QRect(centre.x() - kRingReach, centre.y() - kRingReach, 2 * kRingReach + 1,
-                 2 * kRingReach + 1);
-}
-
-// The pixels a drawing can touch, in the surface's inner coordinates.
-QRect Footprint(const StickPreview::Drawing& d) {
-    if (!d.drawn) {
-        return {};
-    }
-    if (d.follows) {
-        return RingBox(d.point);
-    }
-    const QRect line(
-        QPoint(std::min(d.centre.x(), d.point.x()), std::min(d.centre.y(), d.point.y())),
-        QPoint(std::max(d.centre.x(), d.point.x()), std::max(d.centre.y(), d.point.y())));
-    return RingBox(d.centre) | line.adjusted(-2, -2, 2, 2);
-}
-
 // The ring, rasterised once on a transparent ground: copying it costs a fraction of drawing an
 // ellipse, and a ring drawn without antialiasing at whole-pixel places is the same wherever it
 // lands.
@@ -183,14 +164,10 @@ void StickPreview::SetDrawing(const Drawing& d) {
     if (d == drawing_) {
         return;
     }
-    // Only what the old and the new drawing cover is cleared and drawn again: this runs 200
-    // times a second while a stick moves, and the whole surface with its border costs several
-    // times more to paint than the few pixels that change.
-    const QRect inner = contentsRect();
-    const QRect dirty = (Footprint(drawing_) | Footprint(d)).translated(inner.topLeft()) & inner;
     drawing_ = d;
     ++redraws_;
-    update(dirty);
+    // The inside only: the border stays as it is.
+    update(contentsRect());
 }
 
 void StickPreview::Render(QPainter& painter, const Drawing& d) {
