@@ -1,6 +1,9 @@
 // Cost of the engine's hot paths on the simulated host: the 5 ms tick and the 50 ms holds.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cmath>
+
 #include "engine/engine.h"
 #include "host/sim/sim_host.h"
 #include "support/fake_controls.h"
@@ -36,11 +39,39 @@ struct Rig {
 
 const uint32_t kPovCycle[] = {0, 4500, 9000, 13500, 18000, 22500, 27000, 31500, 65535};
 
+// Both sticks going round, the move stick at three quarters and the aim stick fully out, the
+// other way: every tick places the cursor and redraws both previews.
+struct StickCircle {
+    static constexpr size_t kSteps = 97; // prime against the D-pad's cycle
+    StickCircle() {
+        for (size_t i = 0; i < kSteps; ++i) {
+            const double a = 2 * M_PI * double(i) / kSteps;
+            move_x[i] = uint32_t(32767 + std::lround(24000 * std::cos(a)));
+            move_y[i] = uint32_t(32767 + std::lround(24000 * std::sin(a)));
+            aim_x[i] = uint32_t(32767 + std::lround(32000 * std::cos(-a)));
+            aim_y[i] = uint32_t(32767 + std::lround(32000 * std::sin(-a)));
+        }
+    }
+    void Apply(JoyInfoEx& pad, size_t i) const {
+        i %= kSteps;
+        pad.dwXpos = move_x[i];
+        pad.dwYpos = move_y[i];
+        pad.dwRpos = aim_x[i];
+        pad.dwZpos = aim_y[i];
+    }
+    std::array<uint32_t, kSteps> move_x{}, move_y{}, aim_x{}, aim_y{};
+};
+
+// The tick in play: both sticks moving, button 1 held, the D-pad turning.
 void BM_MainTick(benchmark::State& state) {
     Rig rig;
+    const StickCircle circle;
     size_t i = 0;
     for (auto _ : state) {
-        rig.host.PadReading(0).dwPOV = kPovCycle[i++ % std::size(kPovCycle)];
+        JoyInfoEx& pad = rig.host.PadReading(0);
+        circle.Apply(pad, i);
+        pad.dwPOV = kPovCycle[i % std::size(kPovCycle)];
+        ++i;
         MainTick(rig.s, rig.host, rig.ui);
     }
     benchmark::DoNotOptimize(rig.s.AttackX);

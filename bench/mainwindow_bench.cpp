@@ -1,9 +1,14 @@
 // What one 5 ms tick costs with the real window on the offscreen platform, paints included:
 // with a steady pad (nothing to repaint), with both sticks moving (both drawings repaint), and
 // with every lamp and drawing repainted each tick, as a view that clears and draws anew would.
+// Each tick is the timer's expiry (MainTick with ShowPadState and DrawStickPreviews) followed by
+// one turn of the event loop, which delivers Qt's update request: the changed widgets are
+// painted into the window's backing store then, as on screen. The paints are counted and
+// reported per tick, so the report shows that they happened.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -16,6 +21,15 @@
 namespace quillom {
 namespace {
 
+class PaintCounter final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+    int64_t paints = 0;
+};
+
 struct Rig {
     Rig() {
         host.SetLogging(false);
@@ -27,13 +41,20 @@ struct Rig {
             state, host, std::filesystem::path(dir.path().toStdString()) / "TheSets.txt",
             &no_side_windows, nullptr, false});
         form->show();
+        // Output on, as in play: the game detection finds "simulate always" in the profile.
+        form->FireTimer(MainForm::TimerId::Timer2);
         QApplication::processEvents();
         for (QWidget* w : form->findChildren<QWidget*>()) {
             if (qobject_cast<Lamp*>(w) || qobject_cast<ShapeWidget*>(w) ||
                 qobject_cast<StickPreview*>(w)) {
                 live.push_back(w);
+                w->installEventFilter(&counter);
             }
         }
+    }
+    void Report(benchmark::State& st) {
+        st.counters["paints_per_tick"] =
+            benchmark::Counter(double(counter.paints), benchmark::Counter::kAvgIterations);
     }
     void Tick() {
         form->FireTimer(MainForm::TimerId::TimerMain);
@@ -43,6 +64,7 @@ struct Rig {
     MapperState state;
     SimHost host;
     NoSideWindows no_side_windows;
+    PaintCounter counter; // outlives the window it watches
     std::unique_ptr<MainForm> form;
     std::vector<QWidget*> live;
 };
@@ -52,6 +74,7 @@ void BM_TickSteadyPad(benchmark::State& st) {
     for (auto _ : st) {
         rig.Tick();
     }
+    rig.Report(st);
 }
 BENCHMARK(BM_TickSteadyPad);
 
@@ -64,6 +87,7 @@ void BM_TickSticksMoving(benchmark::State& st) {
         rig.host.PadReading(0).dwRpos = 65535 - x;
         rig.Tick();
     }
+    rig.Report(st);
 }
 BENCHMARK(BM_TickSticksMoving);
 
@@ -75,6 +99,7 @@ void BM_TickRepaintingEverything(benchmark::State& st) {
         }
         rig.Tick();
     }
+    rig.Report(st);
 }
 BENCHMARK(BM_TickRepaintingEverything);
 

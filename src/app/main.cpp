@@ -16,6 +16,7 @@
 #include "engine/mapper_state.h"
 #include "host/host.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/window_system.h"
 #include "profile/profile.h"
 #if defined(QUILLOM_WITH_SIDE_WINDOWS)
 #include "sidewindows/qt_side_windows.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     if (!host) {
         return 1;
     }
+    quillom::TuneWindowSystem();
     QApplication app(argc, argv);
 
     quillom::MapperState state;

@@ -52,7 +52,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      s_(setup.state), host_(setup.host), profile_path_(setup.profile_path) {
+      s_(setup.state), host_(setup.host), profile_path_(setup.profile_path),
+      main_tick_observer_(setup.main_tick_observer) {
     if (setup.side_windows != nullptr) {
         side_windows_ = setup.side_windows;
     } else {
@@ -78,6 +79,14 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     MakeTimers();
     ConnectHandlers();
     RunStartup();
+    // The stick drawings repaint on every tick while a stick moves, and before each paint Qt
+    // walks every visible widget stacked above a drawing and above its frame, looking for one
+    // that covers it. Nothing overlaps either (the binding prompt raises itself when it
+    // opens), so stacking them last changes nothing on the screen and cuts that walk from the
+    // whole grid to nothing.
+    Frame1->raise();
+    Picture1->raise();
+    Picture2->raise();
     if (setup.timers_run) {
         for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
             t->Run();
@@ -94,7 +103,12 @@ void MainForm::SetWidthTwips(int twips) {
 }
 
 void MainForm::MakeTimers() {
-    TimerMain = new FormTimer(this, "TimerMain", 5, true, [this] { MainTick(s_, host_, *this); });
+    TimerMain = new FormTimer(this, "TimerMain", 5, true, [this] {
+        if (main_tick_observer_) {
+            main_tick_observer_();
+        }
+        MainTick(s_, host_, *this);
+    });
     TimerMouseKey = new FormTimer(this, "TimerMouseKey", 50, true, [this] {
         if (s_.AnalogMode && s_.SimulationOn) {
             UpdateHolds(s_, host_);

@@ -56,6 +56,9 @@ public:
         MessageBoxes* message_boxes = nullptr;
         // false: no timer runs by itself; every expiry comes from FireTimer.
         bool timers_run = true;
+        // Told at the start of every main tick, before the pad is polled: lets a benchmark
+        // take the tick's timestamps. Unset, it costs one test per tick.
+        std::function<void()> main_tick_observer = nullptr;
     };
 
     enum class TimerId { TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD };
@@ -169,6 +172,7 @@ private:
     std::unique_ptr<MessageBoxes> own_message_boxes_;
     MessageBoxes* message_boxes_;
     bool ended_ = false;
+    std::function<void()> main_tick_observer_;
 
     // --- Controls, by their design names ---------------------------------------------------
     // Top strip.

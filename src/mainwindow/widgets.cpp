@@ -4,7 +4,18 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 #include "mainwindow/virtual_key.h"
 
@@ -125,12 +136,37 @@ StickPreview::StickPreview(QWidget* parent) : QFrame(parent) {
     setPalette(pal);
 }
 
+namespace {
+
+// How far a ring reaches from its centre, with a pixel to spare around the pen.
+constexpr int kRingReach = StickPreview::kRingRadius + 2;
+
+// The ring, rasterised once on a transparent ground: copying it costs a fraction of drawing an
+// ellipse, and a ring drawn without antialiasing at whole-pixel places is the same wherever it
+// lands.
+const QImage& RingImage() {
+    static const QImage ring = [] {
+        QImage image(2 * kRingReach + 1, 2 * kRingReach + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(Qt::black, 1));
+        p.drawEllipse(QPoint(kRingReach, kRingReach), StickPreview::kRingRadius,
+                      StickPreview::kRingRadius);
+        return image;
+    }();
+    return ring;
+}
+
+} // namespace
+
 void StickPreview::SetDrawing(const Drawing& d) {
     if (d == drawing_) {
         return;
     }
     drawing_ = d;
     ++redraws_;
+    // The inside only: the border stays as it is.
     update(contentsRect());
 }
 
@@ -138,23 +174,26 @@ void StickPreview::Render(QPainter& painter, const Drawing& d) {
     if (!d.drawn) {
         return;
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::NoBrush);
+    const QPoint ring_offset(kRingReach, kRingReach);
     if (d.follows) {
-        painter.drawEllipse(d.point, kRingRadius, kRingRadius);
+        painter.drawImage(d.point - ring_offset, RingImage());
     } else {
-        painter.drawEllipse(d.centre, kRingRadius, kRingRadius);
+        painter.drawImage(d.centre - ring_offset, RingImage());
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(Qt::black, 1));
         painter.drawLine(d.centre, d.point);
     }
 }
 
 void StickPreview::paintEvent(QPaintEvent* e) {
-    QFrame::paintEvent(e);
-    QPainter p(this);
     const QRect inner = contentsRect();
+    // The border is drawn only when the paint reaches it (a first show, an uncovering); the
+    // background fill has already cleared the area to white.
+    if (!inner.contains(e->rect())) {
+        QFrame::paintEvent(e);
+    }
+    QPainter p(this);
     p.setClipRect(inner);
-    p.fillRect(inner, Qt::white);
     p.translate(inner.topLeft());
     Render(p, drawing_);
 }
@@ -202,6 +241,24 @@ FormTimer::FormTimer(QObject* parent, const char* name, int interval_ms, bool en
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(interval_ms);
     connect(&timer_, &QTimer::timeout, this, &FormTimer::Fire);
+#ifdef __linux__
+    kernel_timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (kernel_timer_ >= 0) {
+        kernel_notifier_ = new QSocketNotifier(kernel_timer_, QSocketNotifier::Read, this);
+        kernel_notifier_->setEnabled(false);
+        connect(kernel_notifier_, &QSocketNotifier::activated, this,
+                &FormTimer::TakeKernelExpiry);
+    }
+#endif
+}
+
+FormTimer::~FormTimer() {
+#ifdef __linux__
+    delete kernel_notifier_;
+    if (kernel_timer_ >= 0) {
+        ::close(kernel_timer_);
+    }
+#endif
 }
 
 void FormTimer::SetEnabled(bool enabled) {
@@ -210,15 +267,55 @@ void FormTimer::SetEnabled(bool enabled) {
         return;
     }
     if (enabled_) {
-        timer_.start();
+        StartClock();
     } else {
-        timer_.stop();
+        StopClock();
     }
 }
 
 void FormTimer::Run() {
     clock_ = true;
     SetEnabled(enabled_);
+}
+
+bool FormTimer::ClockActive() const {
+    return kernel_notifier_ != nullptr ? kernel_notifier_->isEnabled() : timer_.isActive();
+}
+
+void FormTimer::StartClock() {
+#ifdef __linux__
+    if (kernel_notifier_ != nullptr) {
+        const int ms = timer_.interval();
+        const timespec period{ms / 1000, long(ms % 1000) * 1'000'000};
+        const itimerspec spec{period, period};
+        ::timerfd_settime(kernel_timer_, 0, &spec, nullptr);
+        kernel_notifier_->setEnabled(true);
+        return;
+    }
+#endif
+    timer_.start();
+}
+
+void FormTimer::StopClock() {
+#ifdef __linux__
+    if (kernel_notifier_ != nullptr) {
+        const itimerspec off{};
+        ::timerfd_settime(kernel_timer_, 0, &off, nullptr);
+        kernel_notifier_->setEnabled(false);
+        return;
+    }
+#endif
+    timer_.stop();
+}
+
+// Expiries missed while the thread was busy count as one, as with any window timer.
+void FormTimer::TakeKernelExpiry() {
+#ifdef __linux__
+    uint64_t expiries = 0;
+    if (::read(kernel_timer_, &expiries, sizeof expiries) == sizeof expiries && expiries > 0) {
+        Fire();
+    }
+#endif
 }
 
 void FormTimer::Fire() {

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QPainter;
+class QSocketNotifier;
 
 namespace quillom {
 
@@ -172,11 +173,17 @@ protected:
 // A window timer: an interval, an enabled state and a handler. Its expiries come from the
 // clock once Run() has been called, or only from Fire() for a timer driven by hand. An expiry
 // while the timer is not enabled does nothing.
+//
+// On Linux the clock is a kernel timer (timerfd) watched by the event loop: Qt's own timers
+// wake on whole milliseconds, rounded up, so a 5 ms timer runs late by a varying fraction and
+// its periods spread between 4 and 6 ms; the kernel's periodic timer expires every 5 ms on
+// the dot. Elsewhere, or when no timerfd can be made, a QTimer with the same interval.
 class FormTimer final : public QObject {
     Q_OBJECT
 public:
     FormTimer(QObject* parent, const char* name, int interval_ms, bool enabled,
               std::function<void()> handler);
+    ~FormTimer() override;
     bool Enabled() const { return enabled_; }
     // Enabling a running timer restarts its interval.
     void SetEnabled(bool enabled);
@@ -184,15 +191,21 @@ public:
     Qt::TimerType TimerType() const { return timer_.timerType(); }
     // From now on the clock delivers expiries while the timer is enabled.
     void Run();
-    bool ClockActive() const { return timer_.isActive(); }
+    bool ClockActive() const;
     // One expiry.
     void Fire();
 
 private:
+    void StartClock();
+    void StopClock();
+    void TakeKernelExpiry();
+
     QTimer timer_;
     bool enabled_;
     bool clock_ = false;
     std::function<void()> handler_;
+    int kernel_timer_ = -1;
+    QSocketNotifier* kernel_notifier_ = nullptr;
 };
 
 } // namespace quillom

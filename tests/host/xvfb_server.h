@@ -21,6 +21,8 @@ public:
 
     // ":N" while running.
     const std::string& Display() const { return display_; }
+    // The server's process while running, else -1.
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

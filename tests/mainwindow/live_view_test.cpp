@@ -1,9 +1,11 @@
 // The live view: button, D-pad and trigger lamps, the two stick drawings, and that nothing is
 // repainted while what it shows stays the same.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -50,6 +52,18 @@ protected:
     QImage Shown(const std::string& picture) {
         auto* w = Get<StickPreview>(picture);
         return w->grab(w->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // What the window really shows there: its backing store after the pending repaints, which
+    // cover only what changed since the last tick.
+    QImage OnScreen(const std::string& picture) {
+        QCoreApplication::processEvents();
+        auto* w = Get<StickPreview>(picture);
+        const QRect inner = w->contentsRect();
+        const QPoint at = w->mapTo(form.get(), inner.topLeft());
+        return form->screen()
+            ->grabWindow(form->winId(), at.x(), at.y(), inner.width(), inner.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
 };
 
@@ -128,6 +142,8 @@ TEST_F(LiveView, StickDrawingsLookAsIfDrawnAnewEveryTick) {
         // Left stick moves (a ring on its point); right stick aims (centre ring and a line).
         EXPECT_EQ(Shown("Picture1"), Expected(true, point(rd.x), point(rd.y)));
         EXPECT_EQ(Shown("Picture2"), Expected(false, point(rd.r), point(rd.z)));
+        EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(rd.x), point(rd.y)));
+        EXPECT_EQ(OnScreen("Picture2"), Expected(false, point(rd.r), point(rd.z)));
     }
     QTest::mouseClick(Get("Option2"), Qt::LeftButton);
     Tick();
