@@ -166,9 +166,9 @@ Window MakeGameWindow(Display* d) {
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.background_pixel = BlackPixel(d, DefaultScreen(d));
-    const Window w = XCreateWindow(d, root, 0, 0, 1400, kScreenHeight, 0, CopyFromParent,
-                                   InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWBackPixel, &a);
+    const Window w =
+        XCreateWindow(d, root, 0, 0, 1400, kScreenHeight, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
     const char title[] = "暗黑破壞神III";
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False),
                     XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
@@ -289,7 +289,6 @@ public:
     }
 
 private:
-
     void SetRest() {
         for (int axis = 0; axis < 6; ++axis) {
             SDL_JoystickSetVirtualAxis(pad_, axis, 0);
@@ -308,9 +307,9 @@ private:
     // directions and the centre, 125 ms each.
     void Pattern(int64_t end) {
         static constexpr int kButtons[] = {0, 1, 2, 3, 6, 7, 9, 10, 11};
-        static constexpr Uint8 kHats[] = {SDL_HAT_UP,       SDL_HAT_RIGHTUP,  SDL_HAT_RIGHT,
-                                          SDL_HAT_RIGHTDOWN, SDL_HAT_DOWN,     SDL_HAT_LEFTDOWN,
-                                          SDL_HAT_LEFT,      SDL_HAT_LEFTUP,   SDL_HAT_CENTERED};
+        static constexpr Uint8 kHats[] = {SDL_HAT_UP,        SDL_HAT_RIGHTUP, SDL_HAT_RIGHT,
+                                          SDL_HAT_RIGHTDOWN, SDL_HAT_DOWN,    SDL_HAT_LEFTDOWN,
+                                          SDL_HAT_LEFT,      SDL_HAT_LEFTUP,  SDL_HAT_CENTERED};
         const int64_t start = NowNs();
         int pressed = -1;
         for (int64_t now = start; now < end; now = NowNs()) {
@@ -368,8 +367,7 @@ private:
         };
         for (int i = 0; i < kProbesPerKind; ++i) {
             probe([this] { SDL_JoystickSetVirtualButton(pad_, 0, SDL_PRESSED); }, latency.key_ms);
-            probe([this] { SDL_JoystickSetVirtualButton(pad_, 0, SDL_RELEASED); },
-                  latency.key_ms);
+            probe([this] { SDL_JoystickSetVirtualButton(pad_, 0, SDL_RELEASED); }, latency.key_ms);
             const Sint16 x = i % 2 == 0 ? 30000 : -30000;
             probe([this, x] { SDL_JoystickSetVirtualAxis(pad_, 0, x); }, latency.cursor_ms);
         }
@@ -470,9 +468,16 @@ int Run(int argc, char** argv) {
     MapperState state;
     CountingMessageBoxes boxes;
     TickClock clock(size_t(seconds * 2 * 400) + 40000);
-    MainForm form(MainForm::Setup{state, *host,
-                                  std::filesystem::path(dir.path().toStdString()) / "TheSets.txt",
-                                  nullptr, &boxes, true, [&clock] { clock.Stamp(); }});
+    MainForm::Setup setup{state,
+                          *host,
+                          std::filesystem::path(dir.path().toStdString()) / "TheSets.txt",
+                          nullptr,
+                          &boxes,
+                          true,
+                          [&clock] { clock.Stamp(); }};
+    // As the program sets it up.
+    setup.stick_frame_ms = MainForm::kDisplayFrameMs;
+    MainForm form(setup);
     form.move(1410, 60);
     form.show();
     // Qt may hand the focus to its new window; the game takes it back, as it would in play.

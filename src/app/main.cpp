@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
 #else
     quillom::SideWindows* side = nullptr;
 #endif
-    quillom::MainForm window(quillom::MainForm::Setup{state, *host, profile_path, side});
+    quillom::MainForm::Setup setup{state, *host, profile_path, side};
+    setup.stick_frame_ms = quillom::MainForm::kDisplayFrameMs;
+    quillom::MainForm window(setup);
     // However the application comes to quit, nothing the mapper holds stays down.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &quillom::MainForm::EndProgram);
     // The end leaves at once; quit() would first try to close the windows, asking again.

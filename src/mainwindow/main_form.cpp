@@ -87,6 +87,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     Frame1->raise();
     Picture1->raise();
     Picture2->raise();
+    Picture1->SetFrameInterval(setup.stick_frame_ms);
+    Picture2->SetFrameInterval(setup.stick_frame_ms);
     if (setup.timers_run) {
         for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
             t->Run();

@@ -59,7 +59,13 @@ public:
         // Told at the start of every main tick, before the pad is polled: lets a benchmark
         // take the tick's timestamps. Unset, it costs one test per tick.
         std::function<void()> main_tick_observer = nullptr;
+        // The stick drawings paint at most once in this many milliseconds (0: every change at
+        // once, which tests comparing each tick's picture want). The program uses one display
+        // frame, kDisplayFrameMs.
+        int stick_frame_ms = 0;
     };
+    // About one frame of a 60 Hz display.
+    static constexpr int kDisplayFrameMs = 16;
 
     enum class TimerId { TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD };
 

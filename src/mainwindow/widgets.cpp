@@ -2,9 +2,9 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QImage>
 #include <QPainter>
 #include <QSocketNotifier>
 
@@ -128,6 +128,9 @@ void LineWidget::paintEvent(QPaintEvent*) {
 }
 
 StickPreview::StickPreview(QWidget* parent) : QFrame(parent) {
+    pacer_.setSingleShot(true);
+    pacer_.setTimerType(Qt::PreciseTimer);
+    connect(&pacer_, &QTimer::timeout, this, [this] { update(contentsRect()); });
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
     setAutoFillBackground(true);
@@ -166,8 +169,23 @@ void StickPreview::SetDrawing(const Drawing& d) {
     }
     drawing_ = d;
     ++redraws_;
-    // The inside only: the border stays as it is.
-    update(contentsRect());
+    RequestPaint();
+}
+
+void StickPreview::RequestPaint() {
+    // A moving stick changes the drawing on every 5 ms tick, but the screen shows a new frame
+    // only every 16 ms or so: painting each change would send frames nobody sees. What is on
+    // the screen is the same either way: the latest drawing, within one frame.
+    if (pacer_.isActive()) {
+        return; // the pending paint will show this drawing
+    }
+    const qint64 since = last_paint_.isValid() ? last_paint_.elapsed() : frame_ms_;
+    if (frame_ms_ <= 0 || since >= frame_ms_) {
+        // The inside only: the border stays as it is.
+        update(contentsRect());
+    } else {
+        pacer_.start(int(frame_ms_ - since));
+    }
 }
 
 void StickPreview::Render(QPainter& painter, const Drawing& d) {
@@ -186,6 +204,7 @@ void StickPreview::Render(QPainter& painter, const Drawing& d) {
 }
 
 void StickPreview::paintEvent(QPaintEvent* e) {
+    last_paint_.start();
     const QRect inner = contentsRect();
     // The border is drawn only when the paint reaches it (a first show, an uncovering); the
     // background fill has already cleared the area to white.
@@ -246,8 +265,7 @@ FormTimer::FormTimer(QObject* parent, const char* name, int interval_ms, bool en
     if (kernel_timer_ >= 0) {
         kernel_notifier_ = new QSocketNotifier(kernel_timer_, QSocketNotifier::Read, this);
         kernel_notifier_->setEnabled(false);
-        connect(kernel_notifier_, &QSocketNotifier::activated, this,
-                &FormTimer::TakeKernelExpiry);
+        connect(kernel_notifier_, &QSocketNotifier::activated, this, &FormTimer::TakeKernelExpiry);
     }
 #endif
 }

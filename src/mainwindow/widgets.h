@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,9 @@ public:
     static constexpr int kRingRadius = 5;
 
     explicit StickPreview(QWidget* parent);
+    // At most one paint per `ms` (0: every change is painted at once). A change within the
+    // interval is painted when it has passed, as the drawing is by then.
+    void SetFrameInterval(int ms) { frame_ms_ = ms; }
     // The height of the area inside the border, in pixels.
     int InnerHeight() const { return contentsRect().height(); }
     void SetDrawing(const Drawing& d);
@@ -132,8 +136,13 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void RequestPaint();
+
     Drawing drawing_;
     int redraws_ = 0;
+    int frame_ms_ = 0;
+    QElapsedTimer last_paint_;
+    QTimer pacer_;
 };
 
 // A one-line text box that reports the virtual-key code of every key released in it. Tab is

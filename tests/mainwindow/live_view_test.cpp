@@ -152,6 +152,31 @@ TEST_F(LiveView, StickDrawingsLookAsIfDrawnAnewEveryTick) {
     EXPECT_EQ(Shown("Picture2"), Expected(true, point(last.r), point(last.z)));
 }
 
+TEST_F(LiveView, PacedDrawingsShowTheLatestReadingWithinAFrame) {
+    // The program paints a stick drawing at most once a display frame; a long frame here keeps
+    // the test clear of the machine's timing.
+    auto* picture = Get<StickPreview>("Picture1");
+    picture->SetFrameInterval(200);
+    auto point = [](uint32_t raw) {
+        const double n = double(float(double(int32_t(raw) - 32767) / 32767.0));
+        return int(std::nearbyint(46 + n * 46));
+    };
+    QTest::qWait(250); // the last paint is a frame ago: the next change shows at once
+    Pad().dwXpos = 65535;
+    Tick();
+    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(32767)));
+    Pad().dwXpos = 0;
+    Tick();
+    Pad().dwYpos = 0;
+    Tick();
+    // Within the frame the screen keeps the last painted drawing ...
+    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(32767)));
+    // ... and once it has passed it shows the latest one, as if drawn anew on every tick.
+    QTest::qWait(250);
+    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(0), point(0)));
+    EXPECT_EQ(Shown("Picture1"), Expected(true, point(0), point(0)));
+}
+
 TEST_F(LiveView, NothingIsRepaintedWhileThePadStaysTheSame) {
     Pad().dwButtons = 0b101;
     Pad().dwPOV = 4500;
