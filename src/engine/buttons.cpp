@@ -6,8 +6,6 @@ namespace quillom {
 
 namespace {
 
-constexpr int32_t kChordModifier = 9;
-
 void RunChord(MapperState& s, Host& host, Controls& ui, int32_t button) {
     switch (button) {
     case 1:

@@ -7,7 +7,6 @@ namespace quillom {
 
 namespace {
 
-constexpr int32_t kChordModifier = 9;
 constexpr double kDiagonal = 0.707;
 
 void FollowTrigger(Host& host, int32_t reading, int32_t rest, bool& held, int32_t key) {

@@ -54,6 +54,12 @@ void SendDpadKeys(MapperState& s, Host& host, Controls& ui);
 void MoveByDpad(MapperState& s, Host& host);
 
 // --- Output helpers ------------------------------------------------------------------------
+// The Shift key of the ranged stick attack.
+inline constexpr int32_t kVkShift = 16;
+// The pad button whose press turns the releases of buttons 1, 2, 5 and 6 into chords, and
+// whose latch turns D-pad walking into direction keys.
+inline constexpr int32_t kChordModifier = 9;
+
 // A key event for a bound code. A code outside 0..255 cannot be sent and is skipped; callers
 // change their held flags as if it had been.
 void SendKey(Host& host, int32_t code, bool up);

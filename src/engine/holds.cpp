@@ -4,12 +4,6 @@
 
 namespace quillom {
 
-namespace {
-
-constexpr int32_t kVkShift = 16;
-
-} // namespace
-
 void UpdateHolds(MapperState& s, Host& host) {
     if (s.PadId == kNoPad || host.joyGetPosEx(uint32_t(s.PadId), s.Sample) != kJoyNoError) {
         return;

@@ -28,7 +28,6 @@ void MainTick(MapperState& s, Host& host, Controls& ui) {
 }
 
 void ReleaseHeldOutputs(MapperState& s, Host& host) {
-    constexpr int32_t kVkShift = 16;
     for (int32_t k = 1; k <= kPadButtons; ++k) {
         if (s.Latched[k]) {
             s.Latched[k] = false;

@@ -43,7 +43,6 @@ float NormaliseAxis(int32_t raw, int32_t centre, int32_t span) {
 }
 
 void DecodeButtons(MapperState& s, uint32_t buttons) {
-    s.Pressed.Fill(false);
     for (int32_t k = 1; k <= kPadButtons; ++k) {
         s.Pressed[k] = ((buttons >> (k - 1)) & 1u) != 0;
     }

@@ -305,8 +305,8 @@ void FormTimer::StartClock() {
     if (kernel_notifier_ != nullptr) {
         const int ms = timer_.interval();
         const timespec period{ms / 1000, long(ms % 1000) * 1'000'000};
-        const itimerspec spec{period, period};
-        ::timerfd_settime(kernel_timer_, 0, &spec, nullptr);
+        const itimerspec schedule{period, period};
+        ::timerfd_settime(kernel_timer_, 0, &schedule, nullptr);
         kernel_notifier_->setEnabled(true);
         return;
     }

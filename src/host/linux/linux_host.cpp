@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,23 @@ std::string UpToNul(const char* text, size_t n) {
 
 constexpr uint32_t kPovCentred = 65535;
 constexpr uint32_t kAxisAbsent = 32767;
+
+// Axis k as winmm reports it: 0..65535, or the centre for an axis the pad does not have.
+uint32_t AxisReading(SDL_Joystick* pad, int axes, int k) {
+    return k < axes ? uint32_t(int32_t(SDL_JoystickGetAxis(pad, k)) + 32768) : kAxisAbsent;
+}
+
+// Bit b set while button b + 1 is down, for the first `limit` buttons.
+uint32_t ButtonBits(SDL_Joystick* pad, int limit) {
+    uint32_t bits = 0;
+    const int count = std::min(SDL_JoystickNumButtons(pad), limit);
+    for (int b = 0; b < count; ++b) {
+        if (SDL_JoystickGetButton(pad, b) != 0) {
+            bits |= 1u << b;
+        }
+    }
+    return bits;
+}
 
 // Hundredths of a degree clockwise from up; centred, or a combination no D-pad can make, is
 // 65535.
@@ -333,20 +351,10 @@ uint32_t LinuxHost::joyGetPos(uint32_t id, JoyInfo& info) {
         return kJoyErrUnplugged;
     }
     const int axes = SDL_JoystickNumAxes(pad);
-    auto axis = [&](int k) {
-        return k < axes ? uint32_t(int32_t(SDL_JoystickGetAxis(pad, k)) + 32768) : kAxisAbsent;
-    };
-    info.wXpos = axis(0);
-    info.wYpos = axis(1);
-    info.wZpos = axis(2);
-    uint32_t buttons = 0;
-    const int count = std::min(SDL_JoystickNumButtons(pad), 16);
-    for (int b = 0; b < count; ++b) {
-        if (SDL_JoystickGetButton(pad, b) != 0) {
-            buttons |= 1u << b;
-        }
-    }
-    info.wButtons = buttons;
+    info.wXpos = AxisReading(pad, axes, 0);
+    info.wYpos = AxisReading(pad, axes, 1);
+    info.wZpos = AxisReading(pad, axes, 2);
+    info.wButtons = ButtonBits(pad, 16);
     return kJoyNoError;
 }
 
@@ -360,20 +368,10 @@ uint32_t LinuxHost::joyGetPosEx(uint32_t id, JoyInfoEx& info) {
     uint32_t* const fields[] = {&info.dwXpos, &info.dwYpos, &info.dwZpos,
                                 &info.dwRpos, &info.dwUpos, &info.dwVpos};
     for (int k = 0; k < 6; ++k) {
-        *fields[k] =
-            k < axes ? uint32_t(int32_t(SDL_JoystickGetAxis(pad, k)) + 32768) : kAxisAbsent;
+        *fields[k] = AxisReading(pad, axes, k);
     }
-    uint32_t buttons = 0;
-    uint32_t down = 0;
-    const int count = std::min(SDL_JoystickNumButtons(pad), 32);
-    for (int b = 0; b < count; ++b) {
-        if (SDL_JoystickGetButton(pad, b) != 0) {
-            buttons |= 1u << b;
-            ++down;
-        }
-    }
-    info.dwButtons = buttons;
-    info.dwButtonNumber = down;
+    info.dwButtons = ButtonBits(pad, 32);
+    info.dwButtonNumber = uint32_t(std::popcount(info.dwButtons));
     info.dwPOV =
         SDL_JoystickNumHats(pad) > 0 ? PovFromHat(SDL_JoystickGetHat(pad, 0)) : kPovCentred;
     info.dwReserved1 = 0;
