@@ -87,8 +87,10 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     Frame1->raise();
     Picture1->raise();
     Picture2->raise();
-    Picture1->SetFrameInterval(setup.stick_frame_ms);
-    Picture2->SetFrameInterval(setup.stick_frame_ms);
+    PaintClock& paint_clock =
+        setup.paint_clock != nullptr ? *setup.paint_clock : SystemPaintClock();
+    Picture1->SetFrameInterval(setup.stick_frame_ms, paint_clock);
+    Picture2->SetFrameInterval(setup.stick_frame_ms, paint_clock);
     if (setup.timers_run) {
         for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
             t->Run();

@@ -38,6 +38,7 @@ class KeyBox;
 class Lamp;
 class LineWidget;
 class MessageBoxes;
+class PaintClock;
 class ShapeWidget;
 class SideWindows;
 class StickPreview;
@@ -63,6 +64,8 @@ public:
         // once, which tests comparing each tick's picture want). The program uses one display
         // frame, kDisplayFrameMs.
         int stick_frame_ms = 0;
+        // The clock that paces those paints; nullptr: Qt's.
+        PaintClock* paint_clock = nullptr;
     };
     // About one frame of a 60 Hz display.
     static constexpr int kDisplayFrameMs = 16;

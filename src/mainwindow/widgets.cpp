@@ -1,5 +1,6 @@
 #include "mainwindow/widgets.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -127,10 +128,28 @@ void LineWidget::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), colour_);
 }
 
+namespace {
+
+class QtPaintClock final : public PaintClock {
+public:
+    QtPaintClock() { clock_.start(); }
+    int64_t NowMs() const override { return clock_.elapsed(); }
+    void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) override {
+        QTimer::singleShot(delay_ms, Qt::PreciseTimer, receiver, std::move(wake));
+    }
+
+private:
+    QElapsedTimer clock_;
+};
+
+} // namespace
+
+PaintClock& SystemPaintClock() {
+    static QtPaintClock clock;
+    return clock;
+}
+
 StickPreview::StickPreview(QWidget* parent) : QFrame(parent) {
-    pacer_.setSingleShot(true);
-    pacer_.setTimerType(Qt::PreciseTimer);
-    connect(&pacer_, &QTimer::timeout, this, [this] { update(contentsRect()); });
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
     setAutoFillBackground(true);
@@ -176,16 +195,21 @@ void StickPreview::RequestPaint() {
     // A moving stick changes the drawing on every 5 ms tick, but the screen shows a new frame
     // only every 16 ms or so: painting each change would send frames nobody sees. What is on
     // the screen is the same either way: the latest drawing, within one frame.
-    if (pacer_.isActive()) {
+    if (wake_pending_) {
         return; // the pending paint will show this drawing
     }
-    const qint64 since = last_paint_.isValid() ? last_paint_.elapsed() : frame_ms_;
-    if (frame_ms_ <= 0 || since >= frame_ms_) {
+    const int64_t since =
+        frame_ms_ > 0 && last_paint_ms_ ? clock_->NowMs() - *last_paint_ms_ : frame_ms_;
+    if (since >= frame_ms_) {
         // The inside only: the border stays as it is.
         update(contentsRect());
-    } else {
-        pacer_.start(int(frame_ms_ - since));
+        return;
     }
+    wake_pending_ = true;
+    clock_->WakeAfter(int(frame_ms_ - since), this, [this] {
+        wake_pending_ = false;
+        update(contentsRect());
+    });
 }
 
 void StickPreview::Render(QPainter& painter, const Drawing& d) {
@@ -204,7 +228,7 @@ void StickPreview::Render(QPainter& painter, const Drawing& d) {
 }
 
 void StickPreview::paintEvent(QPaintEvent* e) {
-    last_paint_.start();
+    last_paint_ms_ = clock_->NowMs();
     const QRect inner = contentsRect();
     // The border is drawn only when the paint reaches it (a first show, an uncovering); the
     // background fill has already cleared the area to white.

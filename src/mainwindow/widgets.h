@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QPainter;
 class QSocketNotifier;
@@ -102,6 +102,19 @@ private:
     QColor colour_;
 };
 
+// The time that paces paints: a monotonic clock in milliseconds and one-shot wake-ups on the
+// window's thread. The window runs on Qt's (SystemPaintClock); tests step one by hand.
+class PaintClock {
+public:
+    virtual ~PaintClock() = default;
+    virtual int64_t NowMs() const = 0;
+    // Calls `wake` once, `delay_ms` from now, unless `receiver` is gone by then.
+    virtual void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) = 0;
+};
+
+// Qt's monotonic clock and precise single-shot timers.
+PaintClock& SystemPaintClock();
+
 // A white drawing surface inside a 2-pixel sunken border, showing one stick: either a ring
 // that follows the stick's point, or a ring at the centre with a line to the point. It keeps
 // what it shows and repaints only when that changes, which looks the same as clearing and
@@ -119,9 +132,12 @@ public:
     static constexpr int kRingRadius = 5;
 
     explicit StickPreview(QWidget* parent);
-    // At most one paint per `ms` (0: every change is painted at once). A change within the
-    // interval is painted when it has passed, as the drawing is by then.
-    void SetFrameInterval(int ms) { frame_ms_ = ms; }
+    // At most one paint per `ms` of `clock` (0: every change is painted at once). A change
+    // within the interval is painted when it has passed, as the drawing is by then.
+    void SetFrameInterval(int ms, PaintClock& clock = SystemPaintClock()) {
+        frame_ms_ = ms;
+        clock_ = &clock;
+    }
     // The height of the area inside the border, in pixels.
     int InnerHeight() const { return contentsRect().height(); }
     void SetDrawing(const Drawing& d);
@@ -141,8 +157,9 @@ private:
     Drawing drawing_;
     int redraws_ = 0;
     int frame_ms_ = 0;
-    QElapsedTimer last_paint_;
-    QTimer pacer_;
+    PaintClock* clock_ = &SystemPaintClock();
+    std::optional<int64_t> last_paint_ms_;
+    bool wake_pending_ = false;
 };
 
 // A one-line text box that reports the virtual-key code of every key released in it. Tab is

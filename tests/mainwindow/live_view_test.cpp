@@ -4,12 +4,16 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "form_fixture.h"
 #include "mainwindow/widgets.h"
@@ -152,29 +156,70 @@ TEST_F(LiveView, StickDrawingsLookAsIfDrawnAnewEveryTick) {
     EXPECT_EQ(Shown("Picture2"), Expected(true, point(last.r), point(last.z)));
 }
 
+// A paint clock stepped by hand: its wake-ups run when Advance reaches them.
+class SteppedPaintClock final : public PaintClock {
+public:
+    int64_t NowMs() const override { return now_; }
+    void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) override {
+        wakes_.push_back({now_ + delay_ms, receiver, std::move(wake)});
+    }
+    void Advance(int64_t ms) {
+        now_ += ms;
+        std::vector<Wake> due;
+        std::erase_if(wakes_, [&](Wake& w) {
+            if (w.at > now_) {
+                return false;
+            }
+            due.push_back(std::move(w));
+            return true;
+        });
+        for (Wake& w : due) {
+            if (w.receiver != nullptr) {
+                w.wake();
+            }
+        }
+    }
+
+private:
+    struct Wake {
+        int64_t at;
+        QPointer<QObject> receiver;
+        std::function<void()> wake;
+    };
+    int64_t now_ = 1000;
+    std::vector<Wake> wakes_;
+};
+
 TEST_F(LiveView, PacedDrawingsShowTheLatestReadingWithinAFrame) {
-    // The program paints a stick drawing at most once a display frame; a long frame here keeps
-    // the test clear of the machine's timing.
+    // The program paints a stick drawing at most once a display frame.
+    SteppedPaintClock clock;
     auto* picture = Get<StickPreview>("Picture1");
-    picture->SetFrameInterval(200);
+    picture->SetFrameInterval(MainForm::kDisplayFrameMs, clock);
     auto point = [](uint32_t raw) {
         const double n = double(float(double(int32_t(raw) - 32767) / 32767.0));
         return int(std::nearbyint(46 + n * 46));
     };
-    QTest::qWait(250); // the last paint is a frame ago: the next change shows at once
+    // Nothing painted on this clock yet: the next change shows at once.
     Pad().dwXpos = 65535;
     Tick();
     EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(32767)));
     Pad().dwXpos = 0;
     Tick();
+    clock.Advance(5);
     Pad().dwYpos = 0;
     Tick();
     // Within the frame the screen keeps the last painted drawing ...
+    clock.Advance(MainForm::kDisplayFrameMs - 6);
     EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(32767)));
     // ... and once it has passed it shows the latest one, as if drawn anew on every tick.
-    QTest::qWait(250);
+    clock.Advance(1);
     EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(0), point(0)));
     EXPECT_EQ(Shown("Picture1"), Expected(true, point(0), point(0)));
+    // A frame after that paint, a change shows at once again.
+    clock.Advance(MainForm::kDisplayFrameMs);
+    Pad().dwXpos = 65535;
+    Tick();
+    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(0)));
 }
 
 TEST_F(LiveView, NothingIsRepaintedWhileThePadStaysTheSame) {

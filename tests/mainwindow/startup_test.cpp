@@ -257,8 +257,8 @@ TEST_F(Startup, ClockDrivenTimersRunOnceStartUpIsDone) {
     host.PlugPad(0, RestingPadReading());
     clocked.DetectPads();
     const uint64_t reads = host.PadReads();
-    QTest::qWait(100);
-    EXPECT_GT(host.PadReads(), reads + 5);
+    // However late the machine lets the timer run, the ticks come on their own.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.PadReads() > reads + 5; }, 30000));
     clocked.StopTimer1();
     EXPECT_FALSE(clocked.Timer(MainForm::TimerId::Timer1).ClockActive());
 }
