@@ -1,8 +1,6 @@
 # The Linux host against a private Xvfb and an SDL virtual pad: one pad read, one key press.
 if(TARGET quillom_host_linux)
     find_package(SDL2 CONFIG REQUIRED)
-    quillom_add_bench(host_linux_bench
-        host_linux_bench.cpp ${PROJECT_SOURCE_DIR}/tests/host/xvfb_server.cpp)
-    target_include_directories(host_linux_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/host)
-    target_link_libraries(host_linux_bench PRIVATE quillom_host_linux SDL2::SDL2)
+    quillom_add_bench(host_linux_bench host_linux_bench.cpp)
+    target_link_libraries(host_linux_bench PRIVATE quillom_host_linux quillom_xvfb SDL2::SDL2)
 endif()

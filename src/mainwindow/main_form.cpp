@@ -52,8 +52,7 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      s_(setup.state), host_(setup.host), profile_path_(setup.profile_path),
-      main_tick_observer_(setup.main_tick_observer) {
+      s_(setup.state), host_(setup.host), profile_path_(setup.profile_path) {
     if (setup.side_windows != nullptr) {
         side_windows_ = setup.side_windows;
     } else {
@@ -107,12 +106,7 @@ void MainForm::SetWidthTwips(int twips) {
 }
 
 void MainForm::MakeTimers() {
-    TimerMain = new FormTimer(this, "TimerMain", 5, true, [this] {
-        if (main_tick_observer_) {
-            main_tick_observer_();
-        }
-        MainTick(s_, host_, *this);
-    });
+    TimerMain = new FormTimer(this, "TimerMain", 5, true, [this] { MainTick(s_, host_, *this); });
     TimerMouseKey = new FormTimer(this, "TimerMouseKey", 50, true, [this] {
         if (s_.AnalogMode && s_.SimulationOn) {
             UpdateHolds(s_, host_);

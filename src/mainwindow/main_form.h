@@ -57,9 +57,6 @@ public:
         MessageBoxes* message_boxes = nullptr;
         // false: no timer runs by itself; every expiry comes from FireTimer.
         bool timers_run = true;
-        // Told at the start of every main tick, before the pad is polled: lets a benchmark
-        // take the tick's timestamps. Unset, it costs one test per tick.
-        std::function<void()> main_tick_observer = nullptr;
         // The stick drawings paint at most once in this many milliseconds (0: every change at
         // once, which tests comparing each tick's picture want). The program uses one display
         // frame, kDisplayFrameMs.
@@ -181,7 +178,6 @@ private:
     std::unique_ptr<MessageBoxes> own_message_boxes_;
     MessageBoxes* message_boxes_;
     bool ended_ = false;
-    std::function<void()> main_tick_observer_;
 
     // --- Controls, by their design names ---------------------------------------------------
     // Top strip.

@@ -4,14 +4,42 @@
 
 #include <utility>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 #include "sidewindows/form_inf.h"
 
 namespace quillom {
 
-QtSideWindows::QtSideWindows(SetWidthTwips set_width_twips, QString address)
-    : set_width_twips_(std::move(set_width_twips)), address_(std::move(address)) {}
+QString PanelAddress() {
+    const QString chosen = qEnvironmentVariable("QUILLOM_PANEL_URL");
+    return chosen.isEmpty() ? QString::fromLatin1(kPanelAddress) : chosen;
+}
+
+QString PanelBrowserPath() {
+#if defined(QUILLOM_WEB_PANEL)
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(QString::fromLatin1(kPanelBrowserProgram));
+    const QString installed = here.filePath(QStringLiteral("../libexec/quillom/") +
+                                            QString::fromLatin1(kPanelBrowserProgram));
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) {
+        return QDir::cleanPath(installed);
+    }
+    return beside;
+#else
+    return {};
+#endif
+}
+
+QtSideWindows::QtSideWindows(SetWidthTwips set_width_twips, QString address, QString browser)
+    : set_width_twips_(std::move(set_width_twips)), address_(std::move(address)),
+      browser_(std::move(browser)) {}
 
 QString QtSideWindows::LoadWebPanel(QWidget& main_window) {
+    if (browser_.isEmpty()) {
+        return {}; // a build without the panel
+    }
     if (const QString reason = WebEngineCannotStart(); !reason.isEmpty()) {
         return reason;
     }
@@ -23,7 +51,7 @@ QString QtSideWindows::LoadWebPanel(QWidget& main_window) {
             set_width_twips(*window, twips);
         };
     }
-    panel_ = new WebPanel(&main_window, std::move(set_width));
+    panel_ = new WebPanel(&main_window, std::move(set_width), browser_);
     return panel_->Navigate(address_);
 }
 

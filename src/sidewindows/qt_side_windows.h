@@ -13,15 +13,23 @@
 
 namespace quillom {
 
+// The panel's page: QUILLOM_PANEL_URL when it is set and not empty, else kPanelAddress.
+QString PanelAddress();
+
+// The panel's browser program: beside the running executable, else in the installed layout's
+// libexec/quillom folder; the first of those when neither exists. Empty in a build without the
+// web panel.
+QString PanelBrowserPath();
+
 class QtSideWindows final : public SideWindows {
 public:
     // Sets `main_window`'s width in 1/1440 inch; the program passes the main window's own, so
     // that the start-up width and the widened width follow one rule.
     using SetWidthTwips = std::function<void(QWidget& main_window, int twips)>;
 
-    // `address`: the panel's page, kPanelAddress but in tests.
-    explicit QtSideWindows(SetWidthTwips set_width_twips,
-                           QString address = QString::fromLatin1(kPanelAddress));
+    // `address`: the panel's page; `browser`: the panel's browser program (empty: no panel).
+    explicit QtSideWindows(SetWidthTwips set_width_twips, QString address = PanelAddress(),
+                           QString browser = PanelBrowserPath());
 
     QString LoadWebPanel(QWidget& main_window) override;
     void ShowHelp(QWidget& main_window) override;
@@ -33,6 +41,7 @@ public:
 private:
     SetWidthTwips set_width_twips_;
     QString address_;
+    QString browser_;
     QPointer<WebPanel> panel_;
 };
 

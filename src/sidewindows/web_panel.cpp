@@ -1,6 +1,6 @@
-// The web side panel: a browser at the main window's right edge that shows the maker's page,
-// and widens the window to show itself only when that page asks for it.
-#include "web_panel.h"
+// The web side panel in the main window: starts the panel's browser process, and widens the
+// window and shows the panel with the browser's view inside when its page asks for it.
+#include "sidewindows/web_panel.h"
 
 #include <exception>
 #include <utility>
@@ -9,65 +9,17 @@
 #include <unistd.h>
 #endif
 
-#include <QUrl>
-#include <QVariant>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
-#include <QWidget>
+#include <QFileInfo>
+#include <QWindow>
+
+#include "sidewindows/web_panel_protocol.h"
 
 namespace quillom {
 
 namespace {
 
-// Reads the marker's value from the top-level document, or null when there is none. A load
-// that is still under way (a frame of the page may have completed, the page not) has no
-// marker yet. document.all is falsy by design, so it is used, not tested. Several elements
-// of that name give a collection, which has no value, as has an element without one. Runs in
-// an isolated world, where the page's own scripts cannot redefine what is read.
-constexpr char kReadMarkerScript[] = R"js(
-(function () {
-    try {
-        if (document.readyState !== 'complete') {
-            return null;
-        }
-        var entry = document.all.namedItem('Rokmark');
-        if (entry === null || entry === undefined) {
-            return null;
-        }
-        var value = entry.value;
-        return typeof value === 'string' ? value : null;
-    } catch (error) {
-        return null;
-    }
-})()
-)js";
-
-// The panel's page: links that would open a new window open in the panel itself, and the
-// page cannot navigate the panel to local files or the program's own resources; only the
-// program's own navigation (Navigate) may. Chromium refuses such navigations from web pages
-// already; the rule is stated here so that it does not rest on the engine's defaults.
-class PanelPage final : public QWebEnginePage {
-public:
-    explicit PanelPage(QObject* parent) : QWebEnginePage(parent) {
-        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    }
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return this; }
-
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type,
-                                 bool is_main_frame) override {
-        const QString scheme = url.scheme().toLower();
-        const bool local = scheme == QLatin1String("file") || scheme == QLatin1String("qrc");
-        if (local && type != NavigationTypeTyped) {
-            return false;
-        }
-        return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
-    }
-};
+// No message from the browser is longer than this; a longer line is not one.
+constexpr qsizetype kLongestLine = 4096;
 
 } // namespace
 
@@ -83,57 +35,73 @@ QString WebEngineCannotStart() {
     return {};
 }
 
-WebPanel::WebPanel(QWidget* main_window, SetOuterWidth set_outer_width)
+WebPanel::WebPanel(QWidget* main_window, SetOuterWidth set_outer_width, QString browser)
     : QObject(main_window), main_window_(main_window), set_outer_width_(std::move(set_outer_width)),
-      web_b1_(new QWebEngineView(main_window)) {
+      browser_program_(std::move(browser)), area_window_(new QWindow()),
+      // The container takes the area's window into its keeping. It is a plain native window,
+      // not a render-to-texture widget: the main window goes on composing without OpenGL.
+      web_b1_(QWidget::createWindowContainer(area_window_, main_window)) {
     web_b1_->setObjectName(QStringLiteral("WebB1"));
-    web_b1_->setPage(new PanelPage(web_b1_));
     web_b1_->setGeometry(736, 5, 265, 553);
     web_b1_->hide();
-    // loadFinished comes for the top-level page only; the check reads the top-level document
-    // in any case, so a completion that came early could not show the panel either.
-    connect(web_b1_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (ok) {
-            RevealCheck();
-        } else {
-            emit RevealChecked(false);
-        }
-    });
+    browser_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&browser_, &QProcess::readyReadStandardOutput, this, &WebPanel::TakeBrowserOutput);
+    connect(&browser_, &QProcess::finished, this, &WebPanel::BrowserEnded);
+}
+
+WebPanel::~WebPanel() {
+    delete web_b1_;
+    browser_.disconnect(this);
+    if (browser_.state() == QProcess::NotRunning) {
+        return;
+    }
+    // The end of its input ends the browser; one that does not end in time is stopped.
+    browser_.closeWriteChannel();
+    if (!browser_.waitForFinished(2000)) {
+        browser_.kill();
+        browser_.waitForFinished(1000);
+    }
 }
 
 QString WebPanel::Navigate(const QString& address) {
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid()) {
-        return QString::fromUtf8("网页地址无效（%1）：%2").arg(address, url.errorString());
+    if (QString wrong = CheckPanelAddress(address); !wrong.isEmpty()) {
+        return wrong;
     }
-    if (url.isRelative()) {
-        return QString::fromUtf8("网页地址不完整（%1）：缺少协议").arg(address);
+    if (browser_.state() == QProcess::NotRunning) {
+        if (!QFileInfo(browser_program_).isExecutable()) {
+            return QString::fromUtf8("网页面板未启动：找不到浏览器程序 %1").arg(browser_program_);
+        }
+        pending_.clear();
+        browser_.start(browser_program_, {});
+        if (!browser_.waitForStarted(10000)) {
+            return QString::fromUtf8("网页面板未启动：%1").arg(browser_.errorString());
+        }
     }
-    if (web_b1_ == nullptr) {
-        return QString::fromUtf8("网页面板已不存在");
-    }
-    web_b1_->load(url);
+    browser_.write(QByteArray(panel_protocol::kLoad) + ' ' + address.toUtf8() + '\n');
     return {};
 }
 
-void WebPanel::RevealCheck() {
-    if (web_b1_ == nullptr) {
-        return;
+void WebPanel::TakeBrowserOutput() {
+    pending_ += browser_.readAllStandardOutput();
+    for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
+        Take(pending_.left(end));
+        pending_.remove(0, end + 1);
     }
-    const QPointer<WebPanel> self(this);
-    web_b1_->page()->runJavaScript(
-        QString::fromLatin1(kReadMarkerScript), QWebEngineScript::ApplicationWorld,
-        [self](const QVariant& result) {
-            if (self == nullptr) {
-                return;
-            }
-            const bool agreed = result.typeId() == QMetaType::QString &&
-                                result.toString() == QLatin1String(kRevealValue);
-            if (agreed) {
-                self->Reveal();
-            }
-            emit self->RevealChecked(agreed);
-        });
+    if (pending_.size() > kLongestLine) {
+        pending_.clear();
+    }
+}
+
+void WebPanel::Take(const QByteArray& line) {
+    const QByteArray checked(panel_protocol::kChecked);
+    if (line == checked + " 1") {
+        Reveal();
+        emit RevealChecked(true);
+    } else if (line == checked + " 0") {
+        emit RevealChecked(false);
+    } else if (line == panel_protocol::kShown) {
+        emit PageShown();
+    }
 }
 
 void WebPanel::Reveal() {
@@ -153,6 +121,11 @@ void WebPanel::Reveal() {
         web_b1_->resize(width, web_b1_->height());
     }
     web_b1_->show();
+    // The browser puts its view into the panel's area, at the area's size.
+    browser_.write(QByteArray(panel_protocol::kShow) + ' ' +
+                   QByteArray::number(qulonglong(area_window_->winId())) + ' ' +
+                   QByteArray::number(web_b1_->width()) + ' ' +
+                   QByteArray::number(web_b1_->height()) + '\n');
 }
 
 } // namespace quillom

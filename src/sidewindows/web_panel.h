@@ -1,35 +1,44 @@
-// The web side panel: a browser at the main window's right edge that shows the maker's page,
-// and widens the window to show itself only when that page asks for it.
+// The web side panel in the main window: the area at the window's right edge where the maker's
+// page is shown, and the widening of the window that shows it, once that page asks for it.
+// The page itself lives in a browser process of its own (quillom-webpanel, panel_browser.h),
+// so the main window carries no browser engine and composes without OpenGL.
 #pragma once
 
 #include <functional>
 
 #include <QObject>
 #include <QPointer>
+#include <QProcess>
 #include <QString>
-#include <QWebEngineView>
 #include <QWidget>
+
+class QWindow;
 
 namespace quillom {
 
 // The maker's page that the panel loads at start-up.
 inline constexpr char kPanelAddress[] = "https://quillom.example/panel/";
-// The page asks to be shown with an element `Rokmark` whose value is exactly this.
-inline constexpr char kRevealValue[] = "Vantrel:Show";
 // The main window's outer width once the panel is shown, in 1/1440 inch.
 inline constexpr int kWidenedWidthTwips = 15315;
+// The browser program, beside the main program's executable.
+#if defined(_WIN32)
+inline constexpr char kPanelBrowserProgram[] = "quillom-webpanel.exe";
+#else
+inline constexpr char kPanelBrowserProgram[] = "quillom-webpanel";
+#endif
 
-// Why the browser engine cannot start in this process, or an empty string when it can. As
-// root, Chromium refuses to start with its sandbox on and ends the whole process; the panel is
-// then not built (the sandbox is not switched off behind the user's back), so the tool runs
-// on without it. Switching the sandbox off is the user's choice: QTWEBENGINE_DISABLE_SANDBOX=1
-// or --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS.
+// Why the browser engine cannot start for this user, or an empty string when it can. As root,
+// Chromium refuses to start with its sandbox on; the panel is then left out (the sandbox is
+// not switched off behind the user's back), so the tool runs on without it. Switching the
+// sandbox off is the user's choice: QTWEBENGINE_DISABLE_SANDBOX=1 or --no-sandbox in
+// QTWEBENGINE_CHROMIUM_FLAGS.
 QString WebEngineCannotStart();
 
-// Owns the reveal logic of `WebB1`, the browser view that it creates as a hidden child of the
-// main window at (736, 5), 265 by 553: after every completed page load it reads the marker
-// from the top-level document and, for the agreed value, widens the main window, stretches
-// the panel to 3 pixels short of the client area's right edge and shows it.
+// `WebB1`: the panel's area, a hidden child of the main window at (736, 5), 265 by 553, that
+// holds the browser's view once shown. The browser checks every completed page load for the
+// marker; for the agreed value this object widens the main window, stretches the panel to 3
+// pixels short of the client area's right edge, shows it, and has the browser show its page
+// inside. A page that fails to load while hidden ends the browser process.
 class WebPanel final : public QObject {
     Q_OBJECT
 
@@ -39,30 +48,41 @@ public:
     using SetOuterWidth = std::function<void(int twips)>;
 
     // `main_window` holds the panel in its client area and owns both the panel and this
-    // object; its width is the client width that the panel is stretched to.
-    WebPanel(QWidget* main_window, SetOuterWidth set_outer_width);
+    // object; its width is the client width that the panel is stretched to. `browser` is the
+    // browser program to start.
+    WebPanel(QWidget* main_window, SetOuterWidth set_outer_width, QString browser);
+    ~WebPanel() override;
 
-    QWebEngineView* WebB1() const { return web_b1_; }
+    QWidget* WebB1() const { return web_b1_; }
+    // The browser process, while it runs.
+    const QProcess& Browser() const { return browser_; }
 
-    // Starts loading `address` in the panel (at start-up: kPanelAddress). Returns an empty
-    // string when the navigation has started, else a description of why it could not start.
+    // Starts loading `address` in the panel (at start-up: kPanelAddress), starting the browser
+    // if it does not run. Returns an empty string when the navigation has started, else a
+    // description of why it could not start.
     QString Navigate(const QString& address);
-
-    // The reveal check. Runs after every completed load; the result arrives asynchronously
-    // and is announced by RevealChecked.
-    void RevealCheck();
 
 signals:
     // A reveal check has finished; `revealed` tells whether it found the agreed marker value
     // and applied the reveal.
     void RevealChecked(bool revealed);
+    // The browser shows the page inside the panel.
+    void PageShown();
+    // The browser process has ended.
+    void BrowserEnded();
 
 private:
+    void TakeBrowserOutput();
+    void Take(const QByteArray& line);
     void Reveal();
 
     QWidget* main_window_;
     SetOuterWidth set_outer_width_;
-    QPointer<QWebEngineView> web_b1_;
+    QString browser_program_;
+    QProcess browser_;
+    QByteArray pending_;
+    QWindow* area_window_ = nullptr;
+    QPointer<QWidget> web_b1_;
 };
 
 } // namespace quillom

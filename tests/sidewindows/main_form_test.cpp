@@ -21,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWebEngineView>
 
 #include "chromium_in_tests.h"
 #include "engine/mapper_state.h"
@@ -68,7 +67,7 @@ protected:
                     form->SetWidthTwips(twips);
                 }
             },
-            address);
+            address, QStringLiteral(QUILLOM_PANEL_BROWSER));
         const std::filesystem::path profile =
             std::filesystem::path(dir_.path().toStdString()) / "TheSets.txt";
         form_ = std::make_unique<MainForm>(
@@ -90,7 +89,7 @@ protected:
         return !checks.isEmpty() && checks.first().at(0).toBool();
     }
 
-    QWebEngineView* WebB1() const { return form_->findChild<QWebEngineView*>("WebB1"); }
+    QWidget* WebB1() const { return form_->findChild<QWidget*>("WebB1"); }
 
     test::LoopbackServer server_;
     QTemporaryDir dir_;

@@ -1,31 +1,21 @@
-// The web side panel WebB1: the reveal on the agreed marker, nothing on any other page or on a
-// failed load, no reveal from a frame before its page has completed, browsing on after the
-// reveal, links kept inside the panel and away from local files. Pages come from a loopback
-// HTTP server that each test starts and stops.
+// The web panel in a window, with the real browser program: the window keeps composing
+// without OpenGL, widens and shows the panel when the page carries the marker, changes nothing
+// otherwise, and once the page has failed to load nothing of the browser is left running.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <ostream>
 #include <stdexcept>
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <QTimer>
-#include <QUrl>
-#include <QVariant>
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <QWidget>
+#include <QWindow>
 
 #include "chromium_in_tests.h"
+#include "event_waits.h"
 #include "loopback_server.h"
 #include "offscreen_app.h"
 #include "sidewindows/web_panel.h"
@@ -33,36 +23,23 @@
 namespace quillom {
 namespace {
 
-constexpr int kWaitMs = 20000;
+using test::WaitUntil;
+
 // Outer widths, frame included, at 96 dpi: 11050 and 15315 twips.
 constexpr int kNarrowWidth = 737;
 constexpr int kWideWidth = 1021;
 
-// Runs the event loop until `done` holds or `timeout_ms` has passed. Chromium's work on this
-// thread arrives as a stream of events, so the loop runs without pauses between them (the
-// waits of QTest sleep between rounds, which slows every page load down to seconds).
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms = kWaitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.hasExpired(timeout_ms)) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+const QByteArray kMarkerPage = "<!DOCTYPE html><html><body>"
+                               "<input type=\"hidden\" id=\"Rokmark\" value=\"Vantrel:Show\">"
+                               "</body></html>";
+const QByteArray kPlainPage = "<!DOCTYPE html><html><body>No marker here.</body></html>";
 
-QByteArray Page(const QByteArray& body) {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>panel</title></head><body>" +
-           body + "</body></html>";
+// Widgets that Qt composes through OpenGL: with one of them anywhere in a window, every paint
+// of that window is composed as a texture.
+bool RendersToTexture(const QWidget& w) {
+    return w.inherits("QWebEngineView") || w.inherits("QOpenGLWidget") ||
+           w.inherits("QQuickWidget");
 }
-
-const QByteArray kMarkerPage =
-    Page("<input type=\"hidden\" id=\"Rokmark\" value=\"Vantrel:Show\">");
-const QByteArray kPlainPage = Page("<p>No marker here.</p>");
 
 // A stand-in for the main window at its start-up width, which sets its outer width the way
 // the main window does: twips at the screen's dpi, less the frame.
@@ -89,10 +66,10 @@ protected:
     }
 
     void MakePanel(WebPanel::SetOuterWidth set_outer_width) {
+        checks_.reset();
         delete panel_;
-        delete view_;
-        panel_ = new WebPanel(window_.get(), std::move(set_outer_width));
-        view_ = panel_->WebB1();
+        panel_ = new WebPanel(window_.get(), std::move(set_outer_width),
+                              QStringLiteral(QUILLOM_PANEL_BROWSER));
         checks_ = std::make_unique<QSignalSpy>(panel_, &WebPanel::RevealChecked);
     }
 
@@ -102,228 +79,110 @@ protected:
         window_->setFixedWidth(qRound(twips * window_->logicalDpiX() / 1440.0) - frame);
     }
 
-    // Waits until `count` reveal checks have finished; returns the last one's result.
-    bool WaitForChecks(qsizetype count) {
-        EXPECT_TRUE(WaitUntil([&] { return checks_->count() >= count; }, kWaitMs))
-            << "no reveal check after " << kWaitMs << " ms";
+    // Loads `path` and waits for its reveal check; returns its result.
+    bool Load(const QString& path) {
+        const qsizetype count = checks_->count() + 1;
+        EXPECT_EQ(panel_->Navigate(server_.Url(path)), QString());
+        EXPECT_TRUE(WaitUntil([&] { return checks_->count() >= count; }));
         return checks_->count() >= count && checks_->at(count - 1).at(0).toBool();
     }
 
-    bool Load(const QString& path) {
-        EXPECT_EQ(panel_->Navigate(server_.Url(path)), QString());
-        return WaitForChecks(checks_->count() + 1);
-    }
-
-    // Runs `script` in the page and returns its result.
-    QVariant RunScript(const QString& script) {
-        // Shared, since a result that comes after the wait has given up must land somewhere.
-        auto result = std::make_shared<std::optional<QVariant>>();
-        view_->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
-        EXPECT_TRUE(WaitUntil([&] { return result->has_value(); }, kWaitMs));
-        return result->value_or(QVariant());
-    }
-
-    // Clicks the element with `id` from a task of the page's own, so that the navigation
-    // that follows does not cut off the script.
-    void Click(const QString& id) {
-        RunScript(
-            QStringLiteral("setTimeout(function () { document.getElementById('%1').click(); }, 0)")
-                .arg(id));
-    }
-
     int OuterWidth() const { return window_->frameGeometry().width(); }
+    QWidget* WebB1() const { return panel_->WebB1(); }
+
+    // The window holds no widget that Qt would compose through OpenGL.
+    void ExpectRasterComposition() {
+        for (const QWidget* w : window_->findChildren<QWidget*>()) {
+            EXPECT_FALSE(RendersToTexture(*w)) << w->metaObject()->className();
+        }
+        ASSERT_NE(window_->windowHandle(), nullptr);
+        EXPECT_EQ(window_->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    }
 
     void ExpectUnchanged() {
         EXPECT_EQ(OuterWidth(), kNarrowWidth);
-        EXPECT_FALSE(view_->isVisible());
-        EXPECT_EQ(view_->geometry(), QRect(736, 5, 265, 553));
+        EXPECT_FALSE(WebB1()->isVisible());
+        EXPECT_EQ(WebB1()->geometry(), QRect(736, 5, 265, 553));
         EXPECT_EQ(width_calls_, 0);
+        ExpectRasterComposition();
     }
 
     void ExpectRevealed() {
         EXPECT_EQ(OuterWidth(), kWideWidth);
-        EXPECT_TRUE(view_->isVisible());
+        EXPECT_TRUE(WebB1()->isVisible());
         // Up to 3 pixels short of the client area's right edge.
-        EXPECT_EQ(view_->geometry(), QRect(736, 5, window_->width() - 736 - 3, 553));
-        EXPECT_GT(view_->width(), 265);
+        EXPECT_EQ(WebB1()->geometry(), QRect(736, 5, window_->width() - 736 - 3, 553));
+        EXPECT_GT(WebB1()->width(), 265);
+        ExpectRasterComposition();
     }
 
     test::LoopbackServer server_;
     std::unique_ptr<QWidget> window_;
     WebPanel* panel_ = nullptr;
-    QWebEngineView* view_ = nullptr;
     std::unique_ptr<QSignalSpy> checks_;
     int width_calls_ = 0;
 };
 
-TEST_F(WebPanelTest, StartsHiddenAtItsPlaceWithAnHttpsAddress) {
-    EXPECT_EQ(view_->parentWidget(), window_.get());
-    EXPECT_EQ(view_->objectName(), QStringLiteral("WebB1"));
-    ExpectUnchanged();
-    const QUrl address(QString::fromLatin1(kPanelAddress), QUrl::StrictMode);
-    EXPECT_TRUE(address.isValid());
-    EXPECT_EQ(address.scheme(), QStringLiteral("https"));
-}
-
-TEST_F(WebPanelTest, AgreedMarkerWidensTheWindowAndShowsThePanel) {
-    // By id or by name, as the document's `all` collection finds both.
-    server_.Serve(QStringLiteral("/by-name"),
-                  Page("<form><input name=\"Rokmark\" value=\"Vantrel:Show\"></form>"));
-    for (const QString& path : {QStringLiteral("/marker"), QStringLiteral("/by-name")}) {
-        SCOPED_TRACE(path.toStdString());
-        MakePanel([this](int twips) { SetOuterWidth(twips); });
-        SetOuterWidth(11050);
-        width_calls_ = 0;
-        EXPECT_TRUE(Load(path));
-        ExpectRevealed();
-        EXPECT_EQ(width_calls_, 1);
-    }
-}
-
-struct NoRevealCase {
-    const char* name;
-    QByteArray body;
-};
-
-void PrintTo(const NoRevealCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class WebPanelNoRevealTest : public WebPanelTest,
-                             public ::testing::WithParamInterface<NoRevealCase> {};
-
-TEST_P(WebPanelNoRevealTest, ChangesNothing) {
-    server_.Serve(QStringLiteral("/page"), Page(GetParam().body));
-    EXPECT_FALSE(Load(QStringLiteral("/page")));
+TEST_F(WebPanelTest, StartsHiddenAtItsPlaceWithoutABrowser) {
+    EXPECT_EQ(WebB1()->parentWidget(), window_.get());
+    EXPECT_EQ(WebB1()->objectName(), QStringLiteral("WebB1"));
+    EXPECT_EQ(panel_->Browser().state(), QProcess::NotRunning);
     ExpectUnchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, WebPanelNoRevealTest,
-    ::testing::Values(
-        NoRevealCase{"LowerCase", "<input id=\"Rokmark\" value=\"vantrel:show\">"},
-        NoRevealCase{"UpperCase", "<input id=\"Rokmark\" value=\"VANTREL:SHOW\">"},
-        NoRevealCase{"OtherValue", "<input id=\"Rokmark\" value=\"Vantrel:Hide\">"},
-        NoRevealCase{"TrailingBlank", "<input id=\"Rokmark\" value=\"Vantrel:Show \">"},
-        NoRevealCase{"NoElement", "<input id=\"Other\" value=\"Vantrel:Show\">"},
-        NoRevealCase{"ElementWithoutValue", "<div id=\"Rokmark\">Vantrel:Show</div>"},
-        NoRevealCase{"EmptyValue", "<input id=\"Rokmark\">"},
-        NoRevealCase{"NameInOtherCapitals", "<input id=\"rokmark\" value=\"Vantrel:Show\">"},
-        // Two elements of that name: the collection they form has no value.
-        NoRevealCase{"TwoElements", "<input id=\"Rokmark\" value=\"Vantrel:Show\">"
-                                    "<input name=\"Rokmark\" value=\"Vantrel:Show\">"},
-        // The marker must be in the top-level document, not in one of its frames.
-        NoRevealCase{"MarkerOnlyInAFrame",
-                     "<iframe srcdoc='<input id=\"Rokmark\" value=\"Vantrel:Show\">'></iframe>"},
-        // A page script cannot fake the marker for the check, which reads the DOM itself.
-        NoRevealCase{"ScriptOnlyFakesIt", "<script>document.all.namedItem = function () {"
-                                          " return {value: 'Vantrel:Show'}; };</script>"}),
-    [](const ::testing::TestParamInfo<NoRevealCase>& info) { return info.param.name; });
+TEST_F(WebPanelTest, AgreedMarkerWidensTheWindowAndShowsThePageInThePanel) {
+    QSignalSpy shown(panel_, &WebPanel::PageShown);
+    EXPECT_TRUE(Load(QStringLiteral("/marker")));
+    ExpectRevealed();
+    EXPECT_EQ(width_calls_, 1);
+    EXPECT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }));
+    ExpectRasterComposition();
+}
 
-TEST_F(WebPanelTest, FailedLoadChangesNothing) {
+TEST_F(WebPanelTest, PageWithoutTheMarkerChangesNothingAndStaysLoaded) {
+    EXPECT_FALSE(Load(QStringLiteral("/plain")));
+    ExpectUnchanged();
+    EXPECT_EQ(panel_->Browser().state(), QProcess::Running);
+    // A later document with the marker still shows the panel.
+    EXPECT_TRUE(Load(QStringLiteral("/marker")));
+    ExpectRevealed();
+}
+
+TEST_F(WebPanelTest, FailedLoadLeavesNothingOfTheBrowserRunning) {
     // A loopback port that nothing listens on: the connection is refused.
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();
     probe.close();
+    QSignalSpy ended(panel_, &WebPanel::BrowserEnded);
     EXPECT_EQ(panel_->Navigate(QStringLiteral("http://127.0.0.1:%1/").arg(port)), QString());
-    EXPECT_FALSE(WaitForChecks(1));
+    EXPECT_TRUE(WaitUntil([&] { return !checks_->isEmpty(); }));
+    EXPECT_FALSE(checks_->first().at(0).toBool());
+    ASSERT_TRUE(WaitUntil([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(panel_->Browser().state(), QProcess::NotRunning);
+    EXPECT_EQ(panel_->Browser().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(panel_->Browser().exitCode(), 0);
+    // The browser's own helper processes end with it.
+    EXPECT_TRUE(WaitUntil([] { return test::LivingDescendants().empty(); }))
+        << test::LivingDescendants().size() << " processes left";
     ExpectUnchanged();
 }
 
-TEST_F(WebPanelTest, NavigateDescribesAnAddressItCannotLoad) {
+TEST_F(WebPanelTest, ClosingTheWindowEndsTheBrowser) {
+    EXPECT_FALSE(Load(QStringLiteral("/plain")));
+    ASSERT_EQ(panel_->Browser().state(), QProcess::Running);
+    window_.reset();
+    panel_ = nullptr;
+    EXPECT_TRUE(WaitUntil([] { return test::LivingDescendants().empty(); }))
+        << test::LivingDescendants().size() << " processes left";
+}
+
+TEST_F(WebPanelTest, NavigateDescribesWhatItCannotLoad) {
     EXPECT_FALSE(panel_->Navigate(QStringLiteral("http://[::1")).isEmpty());
     EXPECT_FALSE(panel_->Navigate(QStringLiteral("panel.html")).isEmpty());
-    EXPECT_TRUE(view_->url().isEmpty()) << "nothing was loaded";
-}
-
-TEST_F(WebPanelTest, FrameCompletingBeforeItsPageChangesNothingUntilThePageCompletes) {
-    // The marker is in the page at once, and its frame completes at once, but the page itself
-    // does not complete until its last image arrives.
-    server_.Serve(QStringLiteral("/frame"), Page("<p>frame</p>"));
-    server_.Serve(QStringLiteral("/slow.png"), QByteArray());
-    server_.Hold(QStringLiteral("/slow.png"));
-    server_.Serve(QStringLiteral("/framed"),
-                  Page("<input id=\"Rokmark\" value=\"Vantrel:Show\">"
-                       "<iframe src=\"/frame\"></iframe><img src=\"/slow.png\">"));
-    QSignalSpy finished(view_, &QWebEngineView::loadFinished);
-    ASSERT_EQ(panel_->Navigate(server_.Url(QStringLiteral("/framed"))), QString());
-    ASSERT_TRUE(WaitUntil([&] { return server_.IsWaiting(QStringLiteral("/slow.png")); }, kWaitMs));
-    const QString frame_state =
-        QStringLiteral("(function () { var f = document.querySelector('iframe');"
-                       " return f && f.contentDocument ? f.contentDocument.readyState : ''; })()");
-    ASSERT_TRUE(WaitUntil(
-        [&] { return RunScript(frame_state).toString() == QStringLiteral("complete"); }, kWaitMs));
-
-    EXPECT_EQ(finished.count(), 0) << "the page has not completed";
-    // The frame's completion, had it been reported, would run the check now.
-    panel_->RevealCheck();
-    EXPECT_FALSE(WaitForChecks(1));
-    ExpectUnchanged();
-
-    server_.Release(QStringLiteral("/slow.png"));
-    EXPECT_TRUE(WaitForChecks(2));
-    ExpectRevealed();
-}
-
-TEST_F(WebPanelTest, BrowsingOnAfterTheRevealKeepsThePanel) {
-    server_.Serve(QStringLiteral("/links"),
-                  Page("<input id=\"Rokmark\" value=\"Vantrel:Show\">"
-                       "<a id=\"away\" href=\"/plain\" target=\"_blank\">away</a>"));
-    server_.Serve(QStringLiteral("/opener"),
-                  Page("<a id=\"back\" href=\"/links\">back</a>"
-                       "<button id=\"open\" onclick=\"window.open('/plain')\">open</button>"));
-    ASSERT_TRUE(Load(QStringLiteral("/links")));
-    ExpectRevealed();
-
-    // A link meant for a new window opens in the panel itself.
-    Click(QStringLiteral("away"));
-    EXPECT_FALSE(WaitForChecks(2));
-    EXPECT_EQ(view_->url().path(), QStringLiteral("/plain"));
-    ExpectRevealed();
-
-    EXPECT_FALSE(Load(QStringLiteral("/opener")));
-    Click(QStringLiteral("open"));
-    EXPECT_FALSE(WaitForChecks(4));
-    EXPECT_EQ(view_->url().path(), QStringLiteral("/plain"));
-    ExpectRevealed();
-
-    // Back on a page with the marker: the same reveal again, with the same result.
-    EXPECT_FALSE(Load(QStringLiteral("/opener")));
-    Click(QStringLiteral("back"));
-    EXPECT_TRUE(WaitForChecks(6));
-    ExpectRevealed();
-    EXPECT_EQ(width_calls_, 2);
-}
-
-TEST_F(WebPanelTest, PageCannotReachLocalFiles) {
-    const QWebEngineSettings* settings = view_->page()->settings();
-    EXPECT_FALSE(settings->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
-    EXPECT_FALSE(settings->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
-
-    // The page tries a local file by a link and by a new window, then a resource of the
-    // program, then, a moment later, a page of its own. Had a local one been opened, the last
-    // step would never run.
-    server_.Serve(QStringLiteral("/local"),
-                  Page("<a id=\"file\" href=\"file:///etc/hostname\">file</a>"
-                       "<a id=\"res\" href=\"qrc:/quillom/sidewindows/pad_picture.png\">res</a>"
-                       "<a id=\"next\" href=\"/plain\">next</a>"));
-    ASSERT_FALSE(Load(QStringLiteral("/local")));
-    RunScript(QStringLiteral(
-        "setTimeout(function () { document.getElementById('file').click(); }, 0);"
-        "setTimeout(function () { window.open('file:///etc/hostname'); }, 100);"
-        "setTimeout(function () { document.getElementById('res').click(); }, 200);"
-        "setTimeout(function () { document.getElementById('next').click(); }, 400);"));
-    ASSERT_TRUE(WaitUntil([&] { return view_->url().path() == QStringLiteral("/plain"); }));
-    ASSERT_TRUE(WaitUntil([&] {
-        return !checks_->isEmpty() && !checks_->last().at(0).toBool() &&
-               !view_->page()->isLoading();
-    }));
-    EXPECT_EQ(view_->url().scheme(), QStringLiteral("http"));
-    for (const QWebEngineHistoryItem& item : view_->history()->items()) {
-        EXPECT_EQ(item.url().scheme(), QStringLiteral("http"))
-            << item.url().toString().toStdString();
-    }
+    EXPECT_EQ(panel_->Browser().state(), QProcess::NotRunning) << "nothing was started";
+    WebPanel missing(window_.get(), nullptr, QStringLiteral("/nonexistent/quillom-webpanel"));
+    EXPECT_FALSE(missing.Navigate(server_.Url(QStringLiteral("/marker"))).isEmpty());
 }
 
 TEST_F(WebPanelTest, RevealStepsAreIndependent) {
@@ -332,15 +191,15 @@ TEST_F(WebPanelTest, RevealStepsAreIndependent) {
     MakePanel([](int) { throw std::runtime_error("cannot resize"); });
     EXPECT_TRUE(Load(QStringLiteral("/marker")));
     EXPECT_EQ(OuterWidth(), kNarrowWidth);
-    EXPECT_TRUE(view_->isVisible());
-    EXPECT_EQ(view_->geometry(), QRect(736, 5, 265, 553));
+    EXPECT_TRUE(WebB1()->isVisible());
+    EXPECT_EQ(WebB1()->geometry(), QRect(736, 5, 265, 553));
 
     // No way to widen, but a window that is wide already: the panel fills it.
     MakePanel(nullptr);
     window_->setFixedWidth(1100);
     EXPECT_TRUE(Load(QStringLiteral("/marker")));
-    EXPECT_TRUE(view_->isVisible());
-    EXPECT_EQ(view_->geometry(), QRect(736, 5, 1100 - 736 - 3, 553));
+    EXPECT_TRUE(WebB1()->isVisible());
+    EXPECT_EQ(WebB1()->geometry(), QRect(736, 5, 1100 - 736 - 3, 553));
 }
 
 } // namespace
@@ -348,5 +207,6 @@ TEST_F(WebPanelTest, RevealStepsAreIndependent) {
 
 int main(int argc, char** argv) {
     quillom::test::PrepareChromium();
+    quillom::test::AdoptOrphans();
     return quillom::test::RunWithOffscreenApplication(argc, argv);
 }

@@ -1,0 +1,243 @@
+// A pad inside a whole program, for benchmarking it as a player runs it: preloaded into the
+// program (LD_PRELOAD), it attaches an SDL virtual pad as soon as the program starts SDL's
+// joystick subsystem, so the program finds it like any pad plugged in before its start, and
+// moves it from a thread of its own as the benchmark asks over a pair of pipes.
+//
+// Requests, one a line, on the pipe named by QUILLOM_BENCH_PAD_IN; answers on the pipe named
+// by QUILLOM_BENCH_PAD_OUT:
+//   rest                 everything at rest, the pattern stopped
+//   moving               the pattern: both sticks circling once every 2 s, button 1 pressed
+//                        and released every 0.5 s, the D-pad turning every 0.25 s
+//   button B 0|1         button B (from 0) released or pressed  -> "applied NS"
+//   axis A V             axis A (from 0) at V (-32768..32767)   -> "applied NS"
+//   mark                 forget the program's pad polls so far
+//   polls                -> "polls COUNT MEDIAN_MS P99_MS MAX_MS": the periods between the
+//                        program's pad polls since `mark` (a poll within 1 ms of the one
+//                        before it counts with that one)
+//   cpu                  -> "cpu NS": this thread's CPU time, to take off the program's
+// Before anything else it answers "ready" once the pad is attached. NS are CLOCK_MONOTONIC
+// nanoseconds.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+int64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+int64_t ThreadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The program's pad polls, stamped as they happen (on the program's own threads).
+constexpr size_t kMaxPolls = 1 << 20;
+int64_t g_polls[kMaxPolls];
+std::atomic<size_t> g_poll_count{0};
+std::atomic<bool> g_attached{false};
+
+class PadDriver {
+public:
+    explicit PadDriver(SDL_Joystick* pad) : pad_(pad) {}
+
+    void Run() {
+        const char* in_path = std::getenv("QUILLOM_BENCH_PAD_IN");
+        const char* out_path = std::getenv("QUILLOM_BENCH_PAD_OUT");
+        if (in_path == nullptr || out_path == nullptr) {
+            return;
+        }
+        // Read and write ends both held open: neither side's closing makes the other block.
+        in_ = open(in_path, O_RDWR | O_CLOEXEC);
+        out_ = open(out_path, O_RDWR | O_CLOEXEC);
+        if (in_ < 0 || out_ < 0) {
+            return;
+        }
+        Rest();
+        Answer("ready");
+        std::string pending;
+        for (;;) {
+            pollfd p{in_, POLLIN, 0};
+            const int timeout_ms = moving_ ? 4 : -1;
+            if (poll(&p, 1, timeout_ms) > 0) {
+                char buffer[512];
+                const ssize_t n = read(in_, buffer, sizeof buffer);
+                if (n <= 0) {
+                    return;
+                }
+                pending.append(buffer, size_t(n));
+                for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                    Take(pending.substr(0, end));
+                    pending.erase(0, end + 1);
+                }
+            }
+            if (moving_) {
+                Pattern();
+            }
+        }
+    }
+
+private:
+    void Answer(const std::string& line) {
+        const std::string text = line + "\n";
+        (void)!write(out_, text.data(), text.size());
+    }
+
+    void Take(const std::string& line) {
+        int a = 0;
+        int b = 0;
+        if (line == "rest") {
+            Rest();
+        } else if (line == "moving") {
+            moving_ = true;
+            pattern_start_ = NowNs();
+            pressed_ = false;
+        } else if (std::sscanf(line.c_str(), "button %d %d", &a, &b) == 2) {
+            SDL_JoystickSetVirtualButton(pad_, a, b != 0 ? SDL_PRESSED : SDL_RELEASED);
+            Answer("applied " + std::to_string(NowNs()));
+        } else if (std::sscanf(line.c_str(), "axis %d %d", &a, &b) == 2) {
+            SDL_JoystickSetVirtualAxis(pad_, a, Sint16(std::clamp(b, -32768, 32767)));
+            Answer("applied " + std::to_string(NowNs()));
+        } else if (line == "mark") {
+            mark_ = g_poll_count.load(std::memory_order_acquire);
+        } else if (line == "polls") {
+            Answer(Polls());
+        } else if (line == "cpu") {
+            Answer("cpu " + std::to_string(ThreadCpuNs()));
+        }
+    }
+
+    void Rest() {
+        moving_ = false;
+        for (int axis = 0; axis < 6; ++axis) {
+            SDL_JoystickSetVirtualAxis(pad_, axis, 0);
+        }
+        for (int b = 0; b < 32; ++b) {
+            SDL_JoystickSetVirtualButton(pad_, b, SDL_RELEASED);
+        }
+        SDL_JoystickSetVirtualHat(pad_, 0, SDL_HAT_CENTERED);
+    }
+
+    void Pattern() {
+        static constexpr Uint8 kHats[] = {SDL_HAT_UP, SDL_HAT_RIGHT, SDL_HAT_DOWN, SDL_HAT_LEFT,
+                                          SDL_HAT_UP, SDL_HAT_RIGHT, SDL_HAT_DOWN, SDL_HAT_LEFT};
+        const double t = double(NowNs() - pattern_start_) / 1e9;
+        const double a = M_PI * t; // once round every 2 s
+        SDL_JoystickSetVirtualAxis(pad_, 0, Sint16(24000 * std::cos(a)));
+        SDL_JoystickSetVirtualAxis(pad_, 1, Sint16(24000 * std::sin(a)));
+        SDL_JoystickSetVirtualAxis(pad_, 2, Sint16(30000 * std::cos(-a)));
+        SDL_JoystickSetVirtualAxis(pad_, 3, Sint16(30000 * std::sin(-a)));
+        const bool press = int64_t(t * 4) % 2 == 0; // 0.25 s down, 0.25 s up
+        if (press != pressed_) {
+            SDL_JoystickSetVirtualButton(pad_, 0, press ? SDL_PRESSED : SDL_RELEASED);
+            pressed_ = press;
+        }
+        SDL_JoystickSetVirtualHat(pad_, 0, kHats[int64_t(t * 4) % std::size(kHats)]);
+    }
+
+    std::string Polls() const {
+        const size_t end = std::min(g_poll_count.load(std::memory_order_acquire), kMaxPolls);
+        std::vector<double> periods;
+        int64_t last = -1;
+        for (size_t i = mark_; i < end; ++i) {
+            if (last >= 0 && g_polls[i] - last < 1'000'000) {
+                continue;
+            }
+            if (last >= 0) {
+                periods.push_back(double(g_polls[i] - last) / 1e6);
+            }
+            last = g_polls[i];
+        }
+        std::sort(periods.begin(), periods.end());
+        if (periods.empty()) {
+            return "polls 0 nan nan nan";
+        }
+        auto at = [&](double p) {
+            return periods[std::min(periods.size() - 1,
+                                    size_t(std::ceil(p * double(periods.size())) - 1))];
+        };
+        char text[128];
+        std::snprintf(text, sizeof text, "polls %zu %.3f %.3f %.3f", periods.size(), at(0.5),
+                      at(0.99), periods.back());
+        return text;
+    }
+
+    SDL_Joystick* pad_;
+    int in_ = -1;
+    int out_ = -1;
+    bool moving_ = false;
+    bool pressed_ = false;
+    int64_t pattern_start_ = 0;
+    size_t mark_ = 0;
+};
+
+void AttachOnce() {
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0 || g_attached.exchange(true)) {
+        return;
+    }
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 6;
+    desc.nbuttons = 32;
+    desc.nhats = 1;
+    desc.name = "Quillom benchmark pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (pad == nullptr) {
+        std::fprintf(stderr, "benchmark pad: %s\n", SDL_GetError());
+        return;
+    }
+    std::thread([pad] { PadDriver(pad).Run(); }).detach();
+}
+
+template <typename F> F* Next(const char* name) {
+    return reinterpret_cast<F*>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" {
+
+int SDL_Init(Uint32 flags) {
+    static auto* real = Next<int(Uint32)>("SDL_Init");
+    const int result = real(flags);
+    AttachOnce();
+    return result;
+}
+
+int SDL_InitSubSystem(Uint32 flags) {
+    static auto* real = Next<int(Uint32)>("SDL_InitSubSystem");
+    const int result = real(flags);
+    AttachOnce();
+    return result;
+}
+
+void SDL_JoystickUpdate(void) {
+    static auto* real = Next<void()>("SDL_JoystickUpdate");
+    const size_t n = g_poll_count.load(std::memory_order_relaxed);
+    if (n < kMaxPolls) {
+        g_polls[n] = NowNs();
+        g_poll_count.store(n + 1, std::memory_order_release);
+    }
+    real();
+}
+
+} // extern "C"

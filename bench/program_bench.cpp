@@ -1,0 +1,525 @@
+// A whole program as a player runs it, measured from outside: its own X server, a window that
+// stands for the game and holds the keyboard focus, the program started as an ordinary user
+// with the benchmark pad preloaded into it (pad_preload.cpp), and its whole process tree
+// measured while the pad rests and while it moves. The same for any pad mapper, so that
+// Quillom and a peer are measured alike.
+//
+//   program_bench --label=NAME --preload=LIB [--seconds=N] [--settle=N] [--user=NAME]
+//                 [--probes=N] -- COMMAND [ARGUMENT...]
+//
+// Prints `NAME.FIGURE=VALUE` lines:
+//   rest.cpu_percent, moving.cpu_percent   the tree's CPU in percent of one core, the pad
+//                                          thread's own taken off;
+//   rest.rss_mb, moving.rss_mb, processes  the tree's resident memory (sum of VmRSS) and PSS
+//                                          at the end of each phase, and its processes;
+//   server.moving_cpu_percent              the X server's CPU while the pad moves;
+//   polls.*                                the program's pad polls while the pad moves;
+//   key.*, cursor.*                        pad change to what the X server shows: a key going
+//                                          down or up, the cursor moving.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "xvfb_server.h"
+
+namespace quillom {
+namespace {
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+int64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void SleepNs(int64_t ns) {
+    const int64_t until = NowNs() + ns;
+    timespec ts{time_t(until / 1'000'000'000), long(until % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+    }
+}
+
+struct ProcessInfo {
+    pid_t parent = 0;
+    int64_t cpu_ns = 0;
+};
+
+std::map<pid_t, ProcessInfo> AllProcesses() {
+    std::map<pid_t, ProcessInfo> all;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (auto* dir = opendir("/proc")) {
+        while (dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            std::ifstream stat("/proc/" + name + "/stat");
+            std::string text;
+            std::getline(stat, text);
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos) {
+                continue;
+            }
+            std::istringstream fields(text.substr(close + 2));
+            std::vector<std::string> f;
+            for (std::string w; fields >> w;) {
+                f.push_back(w);
+            }
+            // After the name: state(0) ppid(1) ... utime(11) stime(12).
+            if (f.size() < 13 || f[0] == "Z") {
+                continue;
+            }
+            ProcessInfo info;
+            info.parent = pid_t(std::stol(f[1]));
+            info.cpu_ns = (std::stoll(f[11]) + std::stoll(f[12])) * 1'000'000'000 / ticks;
+            all[pid_t(std::stol(name))] = info;
+        }
+        closedir(dir);
+    }
+    return all;
+}
+
+std::set<pid_t> Tree(pid_t root, const std::map<pid_t, ProcessInfo>& all) {
+    std::set<pid_t> tree;
+    if (all.count(root) == 0) {
+        return tree;
+    }
+    tree.insert(root);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, info] : all) {
+            if (tree.count(info.parent) != 0 && tree.insert(pid).second) {
+                grew = true;
+            }
+        }
+    }
+    return tree;
+}
+
+int64_t TreeCpuNs(pid_t root) {
+    const auto all = AllProcesses();
+    int64_t sum = 0;
+    for (pid_t pid : Tree(root, all)) {
+        sum += all.at(pid).cpu_ns;
+    }
+    return sum;
+}
+
+int64_t ProcessCpuNs(pid_t pid) {
+    const auto all = AllProcesses();
+    const auto it = all.find(pid);
+    return it == all.end() ? 0 : it->second.cpu_ns;
+}
+
+// A field of /proc/PID/status or smaps_rollup in kB.
+int64_t KbField(const std::string& path, const std::string& field) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) == 0) {
+            return std::atoll(line.c_str() + field.size());
+        }
+    }
+    return 0;
+}
+
+struct Memory {
+    double rss_mb = 0;
+    double pss_mb = 0;
+    size_t processes = 0;
+};
+
+Memory TreeMemory(pid_t root) {
+    Memory m;
+    for (pid_t pid : Tree(root, AllProcesses())) {
+        const std::string dir = "/proc/" + std::to_string(pid);
+        m.rss_mb += double(KbField(dir + "/status", "VmRSS:")) / 1024;
+        m.pss_mb += double(KbField(dir + "/smaps_rollup", "Pss:")) / 1024;
+        ++m.processes;
+    }
+    return m;
+}
+
+// The game: a window with the game's title over most of the screen, holding the keyboard
+// focus and named the active window, so keys and clicks land in it, not in the mapper.
+Window MakeGameWindow(Display* d) {
+    const Window root = DefaultRootWindow(d);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = BlackPixel(d, DefaultScreen(d));
+    const Window w =
+        XCreateWindow(d, root, 0, 0, 1400, kScreenHeight, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    const char title[] = "暗黑破壞神III";
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False),
+                    XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title), int(sizeof title - 1));
+    XMapRaised(d, w);
+    XChangeProperty(d, root, XInternAtom(d, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&w), 1);
+    XSync(d, False);
+    return w;
+}
+
+// What the observing connection sees: the cursor and the keyboard.
+struct Seen {
+    int x = 0;
+    int y = 0;
+    std::string keys;
+};
+
+Seen Look(Display* d) {
+    Seen s;
+    Window root = None;
+    Window child = None;
+    int wx = 0;
+    int wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &s.x, &s.y, &wx, &wy, &mask);
+    char keys[32] = {};
+    XQueryKeymap(d, keys);
+    s.keys.assign(keys, sizeof keys);
+    return s;
+}
+
+double Percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) {
+        return NAN;
+    }
+    return sorted[std::min(sorted.size() - 1, size_t(std::ceil(p * double(sorted.size())) - 1))];
+}
+
+// The pipes to the pad inside the program.
+class PadLink {
+public:
+    bool Open(const std::string& in, const std::string& out) {
+        to_pad_ = open(in.c_str(), O_RDWR | O_CLOEXEC);
+        from_pad_ = open(out.c_str(), O_RDWR | O_CLOEXEC);
+        return to_pad_ >= 0 && from_pad_ >= 0;
+    }
+    void Send(const std::string& line) {
+        const std::string text = line + "\n";
+        (void)!write(to_pad_, text.data(), text.size());
+    }
+    // The next answer, or nothing after `timeout_ms`.
+    std::optional<std::string> Receive(int timeout_ms) {
+        const int64_t end = NowNs() + int64_t(timeout_ms) * 1'000'000;
+        for (;;) {
+            if (const size_t nl = pending_.find('\n'); nl != std::string::npos) {
+                std::string line = pending_.substr(0, nl);
+                pending_.erase(0, nl + 1);
+                return line;
+            }
+            const int64_t left = end - NowNs();
+            if (left <= 0) {
+                return std::nullopt;
+            }
+            pollfd p{from_pad_, POLLIN, 0};
+            if (poll(&p, 1, int(left / 1'000'000) + 1) > 0) {
+                char buffer[512];
+                const ssize_t n = read(from_pad_, buffer, sizeof buffer);
+                if (n > 0) {
+                    pending_.append(buffer, size_t(n));
+                }
+            }
+        }
+    }
+    std::optional<std::string> Ask(const std::string& line) {
+        Send(line);
+        return Receive(5000);
+    }
+    int64_t PadCpuNs() {
+        const auto answer = Ask("cpu");
+        return answer && answer->rfind("cpu ", 0) == 0 ? std::atoll(answer->c_str() + 4) : 0;
+    }
+    // Applies a change and returns when it was applied.
+    int64_t Apply(const std::string& line) {
+        const auto answer = Ask(line);
+        return answer && answer->rfind("applied ", 0) == 0 ? std::atoll(answer->c_str() + 8)
+                                                           : NowNs();
+    }
+
+private:
+    int to_pad_ = -1;
+    int from_pad_ = -1;
+    std::string pending_;
+};
+
+struct Options {
+    std::string label = "program";
+    std::string preload;
+    std::string user = "nobody";
+    double seconds = 20;
+    double settle = 5;
+    int probes = 40;
+    std::vector<std::string> command;
+};
+
+// Starts the command as `user` (when this process is root) on the current display, with the
+// pad preloaded and its pipes named. Its own process group, so that nothing it starts
+// outlives the benchmark.
+pid_t Launch(const Options& o, const std::string& dir) {
+    const passwd* pw = geteuid() == 0 ? getpwnam(o.user.c_str()) : nullptr;
+    const std::string home = dir + "/home";
+    mkdir(home.c_str(), 0700);
+    if (pw != nullptr) {
+        (void)!chown(home.c_str(), pw->pw_uid, pw->pw_gid);
+    }
+    const pid_t pid = fork();
+    if (pid != 0) {
+        return pid;
+    }
+    setpgid(0, 0);
+    setenv("LD_PRELOAD", o.preload.c_str(), 1);
+    setenv("QUILLOM_BENCH_PAD_IN", (dir + "/to-pad").c_str(), 1);
+    setenv("QUILLOM_BENCH_PAD_OUT", (dir + "/from-pad").c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("QT_QPA_PLATFORM");
+    if (pw != nullptr) {
+        setenv("USER", pw->pw_name, 1);
+        if (setgroups(0, nullptr) != 0 || setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0) {
+            std::perror("dropping to the ordinary user");
+            _exit(126);
+        }
+    }
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    if (std::getenv("QUILLOM_BENCH_VERBOSE") == nullptr) {
+        dup2(null, STDERR_FILENO);
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : o.command) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+struct Phase {
+    double cpu_percent = NAN;
+    double server_cpu_percent = NAN;
+    Memory memory;
+};
+
+// The tree's CPU over `seconds`, with the pad thread's own taken off.
+Phase Measure(pid_t program, pid_t server, PadLink& pad, double seconds) {
+    Phase r;
+    const int64_t pad0 = pad.PadCpuNs();
+    const int64_t tree0 = TreeCpuNs(program);
+    const int64_t server0 = ProcessCpuNs(server);
+    const int64_t wall0 = NowNs();
+    SleepNs(int64_t(seconds * 1e9));
+    const int64_t wall1 = NowNs();
+    const int64_t server1 = ProcessCpuNs(server);
+    const int64_t tree1 = TreeCpuNs(program);
+    const int64_t pad1 = pad.PadCpuNs();
+    const double wall = double(wall1 - wall0);
+    r.cpu_percent = 100.0 * double((tree1 - tree0) - (pad1 - pad0)) / wall;
+    r.server_cpu_percent = 100.0 * double(server1 - server0) / wall;
+    r.memory = TreeMemory(program);
+    return r;
+}
+
+int Run(const Options& o) {
+    XvfbServer server;
+    std::string error;
+    if (!server.Start(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+                      error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    Display* observer = XOpenDisplay(nullptr);
+    if (observer == nullptr) {
+        std::fprintf(stderr, "cannot open the X server\n");
+        return 1;
+    }
+    const Window game = MakeGameWindow(observer);
+
+    char dir_template[] = "/tmp/quillom-bench-XXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    chmod(dir.c_str(), 0755);
+    for (const char* name : {"/to-pad", "/from-pad"}) {
+        const std::string path = dir + name;
+        mkfifo(path.c_str(), 0600);
+        chmod(path.c_str(), 0666); // the ordinary user opens them too
+    }
+    PadLink pad;
+    if (!pad.Open(dir + "/to-pad", dir + "/from-pad")) {
+        std::fprintf(stderr, "cannot open the pad's pipes\n");
+        return 1;
+    }
+    const pid_t program = Launch(o, dir);
+    auto finish = [&](int status) {
+        kill(program, SIGTERM);
+        for (int i = 0; i < 100 && waitpid(program, nullptr, WNOHANG) == 0; ++i) {
+            SleepNs(100'000'000);
+        }
+        kill(-program, SIGKILL);
+        waitpid(program, nullptr, 0);
+        std::system(("rm -rf '" + dir + "'").c_str());
+        XCloseDisplay(observer);
+        return status;
+    };
+    const auto ready = pad.Receive(60000);
+    if (!ready || *ready != "ready") {
+        std::fprintf(stderr, "%s: the pad never came up (does the program use SDL?)\n",
+                     o.label.c_str());
+        return finish(1);
+    }
+    SleepNs(int64_t(o.settle * 1e9));
+    // The program's window may have taken the focus; the game takes it back, as it would.
+    XSetInputFocus(observer, game, RevertToPointerRoot, CurrentTime);
+    XRaiseWindow(observer, game);
+    XSync(observer, False);
+    SleepNs(200'000'000);
+
+    const char* l = o.label.c_str();
+    pad.Send("rest");
+    const Phase rest = Measure(program, server.Pid(), pad, o.seconds);
+    pad.Send("mark");
+    pad.Send("moving");
+    const Phase moving = Measure(program, server.Pid(), pad, o.seconds);
+    pad.Send("rest");
+    const auto polls = pad.Ask("polls");
+    SleepNs(300'000'000);
+
+    // Each probe waits a random 15-35 ms, so that changes land at every phase of the
+    // program's poll, makes one change and polls the server every 100 us until it shows.
+    std::vector<double> key_ms;
+    std::vector<double> cursor_ms;
+    int missed = 0;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int64_t> pause(15'000'000, 35'000'000);
+    auto probe = [&](const std::string& change, bool cursor, std::vector<double>& out) {
+        SleepNs(pause(rng));
+        const Seen before = Look(observer);
+        const int64_t t0 = pad.Apply(change);
+        for (;;) {
+            const Seen now = Look(observer);
+            const int64_t t1 = NowNs();
+            const bool changed =
+                cursor ? (now.x != before.x || now.y != before.y) : now.keys != before.keys;
+            if (changed) {
+                out.push_back(double(t1 - t0) / 1e6);
+                return;
+            }
+            if (t1 - t0 > 300'000'000) {
+                ++missed;
+                return;
+            }
+            SleepNs(100'000);
+        }
+    };
+    for (int i = 0; i < o.probes; ++i) {
+        probe("button 0 1", false, key_ms);
+        probe("button 0 0", false, key_ms);
+        probe(i % 2 == 0 ? "axis 0 30000" : "axis 0 -30000", true, cursor_ms);
+        pad.Apply("axis 0 0");
+        SleepNs(150'000'000);
+    }
+    std::sort(key_ms.begin(), key_ms.end());
+    std::sort(cursor_ms.begin(), cursor_ms.end());
+
+    const Memory end_memory = TreeMemory(program);
+    std::printf("%s.rest.cpu_percent=%.3f\n", l, rest.cpu_percent);
+    std::printf("%s.moving.cpu_percent=%.3f\n", l, moving.cpu_percent);
+    std::printf("%s.rest.rss_mb=%.1f\n", l, rest.memory.rss_mb);
+    std::printf("%s.rest.pss_mb=%.1f\n", l, rest.memory.pss_mb);
+    std::printf("%s.moving.rss_mb=%.1f\n", l, moving.memory.rss_mb);
+    std::printf("%s.moving.pss_mb=%.1f\n", l, moving.memory.pss_mb);
+    std::printf("%s.processes=%zu\n", l, rest.memory.processes);
+    std::printf("%s.end.processes=%zu\n", l, end_memory.processes);
+    std::printf("%s.server.moving_cpu_percent=%.3f\n", l, moving.server_cpu_percent);
+    if (polls && polls->rfind("polls ", 0) == 0) {
+        size_t count = 0;
+        double median = NAN;
+        double p99 = NAN;
+        double max = NAN;
+        std::sscanf(polls->c_str(), "polls %zu %lf %lf %lf", &count, &median, &p99, &max);
+        std::printf("%s.polls.count=%zu\n", l, count);
+        std::printf("%s.polls.period_median_ms=%.3f\n", l, median);
+        std::printf("%s.polls.period_p99_ms=%.3f\n", l, p99);
+        std::printf("%s.polls.period_max_ms=%.3f\n", l, max);
+    }
+    std::printf("%s.key.probes=%zu\n", l, key_ms.size());
+    std::printf("%s.key.median_ms=%.3f\n", l, Percentile(key_ms, 0.5));
+    std::printf("%s.key.max_ms=%.3f\n", l, key_ms.empty() ? NAN : key_ms.back());
+    std::printf("%s.cursor.probes=%zu\n", l, cursor_ms.size());
+    std::printf("%s.cursor.median_ms=%.3f\n", l, Percentile(cursor_ms, 0.5));
+    std::printf("%s.cursor.max_ms=%.3f\n", l, cursor_ms.empty() ? NAN : cursor_ms.back());
+    std::printf("%s.probes_missed=%d\n", l, missed);
+    std::fflush(stdout);
+    return finish(0);
+}
+
+} // namespace
+} // namespace quillom
+
+int main(int argc, char** argv) {
+    quillom::Options o;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            const size_t n = std::strlen(name);
+            return arg.compare(0, n, name) == 0 ? argv[i] + n : nullptr;
+        };
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (const char* v = value("--label=")) {
+            o.label = v;
+        } else if (const char* v = value("--preload=")) {
+            o.preload = v;
+        } else if (const char* v = value("--user=")) {
+            o.user = v;
+        } else if (const char* v = value("--seconds=")) {
+            o.seconds = std::atof(v);
+        } else if (const char* v = value("--settle=")) {
+            o.settle = std::atof(v);
+        } else if (const char* v = value("--probes=")) {
+            o.probes = std::atoi(v);
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    for (; i < argc; ++i) {
+        o.command.emplace_back(argv[i]);
+    }
+    if (o.command.empty() || o.preload.empty()) {
+        std::fprintf(stderr, "usage: program_bench --label=NAME --preload=LIB [--seconds=N] "
+                             "[--settle=N] [--user=NAME] [--probes=N] -- COMMAND...\n");
+        return 2;
+    }
+    return quillom::Run(o);
+}
