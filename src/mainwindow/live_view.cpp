@@ -16,28 +16,39 @@ const QColor kPovOff(192, 192, 192);
 } // namespace
 
 void MainForm::ShowPadState() {
+    // Which lamps are lit, one bit each: the 32 buttons, then the four D-pad lamps, then the
+    // two triggers. On most ticks nothing has changed, and the lamps are left alone.
+    uint64_t lit = 0;
     for (int k = 1; k <= kPadButtons; ++k) {
-        LabKS[k - 1]->SetBackColour(s_.Pressed[k] ? kOn : kButtonOff);
+        lit |= uint64_t(s_.Pressed[k]) << (k - 1);
     }
-    // All four D-pad lamps go grey and the matching ones green; worked out first and set once,
-    // so a lamp that stays green is not repainted.
-    std::array<bool, 5> pov_on{};
+    // A D-pad direction lights its lamp; one between two directions lights both.
     const int32_t p = int32_t(s_.Sample.dwPOV);
     for (int i = 1; i <= 4; ++i) {
         if (p == s_.PovAngles[i]) {
-            pov_on[i] = true;
+            lit |= uint64_t(1) << (31 + i);
         }
         if (s_.PovAngles[i] < p && p < s_.PovAngles[i + 1]) {
-            pov_on[i] = true;
-            pov_on[i == 4 ? 1 : i + 1] = true;
+            lit |= uint64_t(1) << (31 + i);
+            lit |= uint64_t(1) << (31 + (i == 4 ? 1 : i + 1));
         }
     }
-    for (int i = 1; i <= 4; ++i) {
-        Shapepov[i]->SetFillColour(pov_on[i] ? kOn : kPovOff);
-    }
     const uint32_t trigger1 = s_.ExtendedAxis ? s_.Sample.dwZpos : s_.Sample.dwUpos;
-    LabKS2->SetBackColour(AxisValue(trigger1) != s_.Trigger1Rest ? kOn : kButtonOff);
-    LabKS3->SetBackColour(AxisValue(s_.Sample.dwVpos) != s_.Trigger2Rest ? kOn : kButtonOff);
+    lit |= uint64_t(AxisValue(trigger1) != s_.Trigger1Rest) << 36;
+    lit |= uint64_t(AxisValue(s_.Sample.dwVpos) != s_.Trigger2Rest) << 37;
+    if (lit == lamps_lit_) {
+        return;
+    }
+    lamps_lit_ = lit;
+    auto on = [lit](int bit) { return ((lit >> bit) & 1) != 0; };
+    for (int k = 1; k <= kPadButtons; ++k) {
+        LabKS[k - 1]->SetBackColour(on(k - 1) ? kOn : kButtonOff);
+    }
+    for (int i = 1; i <= 4; ++i) {
+        Shapepov[i]->SetFillColour(on(31 + i) ? kOn : kPovOff);
+    }
+    LabKS2->SetBackColour(on(36) ? kOn : kButtonOff);
+    LabKS3->SetBackColour(on(37) ? kOn : kButtonOff);
 }
 
 void MainForm::DrawStickPreviews(const StickReading& left, const StickReading& right) {

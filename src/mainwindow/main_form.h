@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/controls.h"
 #include "engine/mapper_state.h"
@@ -178,6 +179,8 @@ private:
     std::unique_ptr<MessageBoxes> own_message_boxes_;
     MessageBoxes* message_boxes_;
     bool ended_ = false;
+    // The lamps ShowPadState lit last (its bits); none before the first.
+    std::optional<uint64_t> lamps_lit_;
 
     // --- Controls, by their design names ---------------------------------------------------
     // Top strip.
