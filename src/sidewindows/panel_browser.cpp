@@ -2,9 +2,14 @@
 // that keep the page inside the panel, and the view that shows it once asked to.
 #include "sidewindows/panel_browser.h"
 
+#include <QChildEvent>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -43,37 +48,124 @@ constexpr char kReadMarkerScript[] = R"js(
 // Chromium's code for a navigation that another one replaced before it completed.
 constexpr int kNavigationAborted = -3;
 
-// The panel's page: links that would open a new window open in the panel itself, and the
-// page cannot navigate the panel to local files or the program's own resources; only the
-// program's own navigation (Navigate) may. Chromium refuses such navigations from web pages
-// already; the rule is stated here so that it does not rest on the engine's defaults.
-class PanelPage final : public QWebEnginePage {
+// The port a URL names, or its scheme's usual one.
+int PortOf(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https")  ? 443
+                    : scheme == QLatin1String("http") ? 80
+                                                      : -1);
+}
+
+// How long a click or key press in the panel lets a navigation to another site count as the
+// user's: long enough for a page's click handler, as a browser would allow a popup.
+constexpr qint64 kUserActionMs = 5000;
+
+} // namespace
+
+// The panel's page, which trusts only its own site:
+// - the top-level document stays on the origin of the page the program loaded; a link that
+//   the user clicks to another site opens in the desktop's browser, and any other navigation
+//   there (a script's, a redirect's) is dropped;
+// - links and scripts that would open a new window open it nowhere: a page of the panel's own
+//   site loads in the panel itself, another site's goes to the desktop's browser when the
+//   user asked for it;
+// - the page cannot navigate the panel to local files or the program's own resources; only the
+//   program's own navigation (Navigate) may. Chromium refuses such navigations from web pages
+//   already; the rule is stated here so that it does not rest on the engine's defaults;
+// - JavaScript's alert, confirm and prompt open no box: a box in the tool's name could ask the
+//   player for anything, and none is needed to show a page.
+class PanelBrowser::Page final : public QWebEnginePage {
 public:
-    PanelPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    Page(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     }
 
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return this; }
+    // The program loads `url`: its origin is the page's own from now on.
+    void LoadOwn(const QUrl& url) {
+        origin_ = url;
+        load(url);
+    }
 
+    bool OnOwnOrigin(const QUrl& url) const {
+        return url.scheme().compare(origin_.scheme(), Qt::CaseInsensitive) == 0 &&
+               url.host().compare(origin_.host(), Qt::CaseInsensitive) == 0 &&
+               PortOf(url) == PortOf(origin_);
+    }
+
+    // A click or a key press in the panel's view.
+    void UserActed() { user_action_.start(); }
+
+    std::function<void(const QUrl&)> open_elsewhere;
+
+    // A link or script asks for a new window: a page of the panel's own site opens in the
+    // panel itself, another site's in the desktop's browser when the user asked for it.
+    void TakeNewWindow(const QUrl& url, bool users) {
+        if (OnOwnOrigin(url) && !IsLocal(url)) {
+            load(url);
+        } else if (users) {
+            OpenElsewhere(url);
+        }
+    }
+
+protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type,
                                  bool is_main_frame) override {
-        const QString scheme = url.scheme().toLower();
-        const bool local = scheme == QLatin1String("file") || scheme == QLatin1String("qrc");
-        if (local && type != NavigationTypeTyped) {
+        if (IsLocal(url) && type != NavigationTypeTyped) {
             return false;
         }
-        return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+        if (!is_main_frame || type == NavigationTypeTyped || OnOwnOrigin(url)) {
+            return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+        }
+        // Another site, in the desktop's browser, once per action of the user's.
+        if (type == NavigationTypeLinkClicked && user_action_.isValid() &&
+            !user_action_.hasExpired(kUserActionMs)) {
+            user_action_.invalidate();
+            OpenElsewhere(url);
+        }
+        return false;
     }
-};
 
-} // namespace
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
+        return false;
+    }
+
+private:
+    static bool IsLocal(const QUrl& url) {
+        const QString scheme = url.scheme().toLower();
+        return scheme == QLatin1String("file") || scheme == QLatin1String("qrc");
+    }
+
+    // Only web addresses go to the desktop's browser: any other scheme could start a program.
+    void OpenElsewhere(const QUrl& url) {
+        const QString scheme = url.scheme().toLower();
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+            open_elsewhere) {
+            open_elsewhere(url);
+        }
+    }
+
+    QUrl origin_;
+    QElapsedTimer user_action_;
+};
 
 PanelBrowser::PanelBrowser(QObject* parent)
     : QObject(parent),
       // A profile without a storage name is off the record: no cookies or cache on disk.
-      profile_(new QWebEngineProfile(this)), page_(new PanelPage(profile_, this)) {
+      profile_(new QWebEngineProfile(this)), page_(new Page(profile_, this)),
+      open_elsewhere_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    OwnPage()->open_elsewhere = [this](const QUrl& url) {
+        if (open_elsewhere_) {
+            open_elsewhere_(url);
+        }
+    };
+    // No new window is ever made: what it would show goes where TakeNewWindow decides.
+    connect(page_, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) {
+                OwnPage()->TakeNewWindow(request.requestedUrl(), request.isUserInitiated());
+            });
     // Downloads are never accepted: a download request left unanswered is cancelled.
     connect(page_, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) {
@@ -89,11 +181,21 @@ PanelBrowser::PanelBrowser(QObject* parent)
             });
 }
 
+PanelBrowser::Page* PanelBrowser::OwnPage() const {
+    return static_cast<Page*>(page_.data());
+}
+
+QWebEnginePage* PanelBrowser::WebPage() const {
+    return page_;
+}
+
 PanelBrowser::~PanelBrowser() {
     // The view and the page go before the profile they use, the view before the window
-    // that holds it.
+    // that holds it. The page answers its pending scripts as it goes: they find no page.
+    QWebEnginePage* page = page_;
+    page_ = nullptr;
     delete view_;
-    delete page_;
+    delete page;
     delete parent_window_;
 }
 
@@ -104,7 +206,7 @@ QString PanelBrowser::Navigate(const QString& address) {
     if (page_ == nullptr) {
         return QString::fromUtf8("网页面板已不存在");
     }
-    page_->load(QUrl(address, QUrl::StrictMode));
+    OwnPage()->LoadOwn(QUrl(address, QUrl::StrictMode));
     return {};
 }
 
@@ -146,10 +248,31 @@ void PanelBrowser::RevealCheck() {
                              if (self == nullptr) {
                                  return;
                              }
-                             const bool agreed = result.typeId() == QMetaType::QString &&
+                             // Only a document of the page's own site can ask to be shown.
+                             const bool own = self->page_ != nullptr &&
+                                              self->OwnPage()->OnOwnOrigin(self->page_->url());
+                             const bool agreed = own && result.typeId() == QMetaType::QString &&
                                                  result.toString() == QLatin1String(kRevealValue);
                              emit self->RevealChecked(agreed);
                          });
+}
+
+bool PanelBrowser::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        // The view's inner widgets, where the input arrives, are watched as they come.
+        static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+        if (page_ != nullptr) {
+            OwnPage()->UserActed();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PanelBrowser::Show(WId parent, QSize size) {
@@ -162,6 +285,12 @@ void PanelBrowser::Show(WId parent, QSize size) {
         view_->setAttribute(Qt::WA_DeleteOnClose, false);
         view_->setWindowFlag(Qt::FramelessWindowHint);
         view_->setPage(page_);
+        // The user's clicks and key presses in the view: they let a link take the user to
+        // another site, in the desktop's browser.
+        view_->installEventFilter(this);
+        for (QObject* child : view_->children()) {
+            child->installEventFilter(this);
+        }
         if (parent != 0) {
             // The view's window becomes a child of the main window's panel area: it moves and
             // hides with the main window, and the window manager never sees it.

@@ -3,6 +3,8 @@
 // window on every paint, and nothing of the browser left once its page has failed to load.
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -41,9 +43,14 @@ public:
     void Show(WId parent, QSize size);
 
     // The page; nullptr once the browser has ended.
-    QWebEnginePage* Page() const { return page_; }
+    QWebEnginePage* WebPage() const;
     // The view showing the page; nullptr until Show.
     QWebEngineView* View() const { return view_; }
+
+    // Where a link the user clicks to another site goes: the desktop's browser, or `open`.
+    void SetOpenElsewhere(std::function<void(const QUrl&)> open) {
+        open_elsewhere_ = std::move(open);
+    }
 
 signals:
     // A reveal check has finished; `agreed`: the document carries the agreed marker value.
@@ -51,12 +58,20 @@ signals:
     // The page and its profile are gone after a failed navigation.
     void Ended();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    class Page;
+
     void OnLoadFinished(bool ok);
     void End();
 
     QPointer<QWebEngineProfile> profile_;
+    Page* OwnPage() const;
+
     QPointer<QWebEnginePage> page_;
+    std::function<void(const QUrl&)> open_elsewhere_;
     QPointer<QWebEngineView> view_;
     QWindow* parent_window_ = nullptr;
 };

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <vector>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -66,7 +68,7 @@ protected:
         ended_ = std::make_unique<QSignalSpy>(browser_.get(), &PanelBrowser::Ended);
     }
 
-    QWebEnginePage* WebPage() const { return browser_->Page(); }
+    QWebEnginePage* WebPage() const { return browser_->WebPage(); }
 
     // Waits until `count` reveal checks have finished; returns the last one's result.
     bool WaitForChecks(qsizetype count) {
@@ -320,6 +322,82 @@ TEST_F(PanelBrowserTest, PageCannotReachLocalFiles) {
         EXPECT_EQ(item.url().scheme(), QStringLiteral("http"))
             << item.url().toString().toStdString();
     }
+}
+
+TEST_F(PanelBrowserTest, ScriptBoxesOpenNothing) {
+    // Shown, as a view is what such boxes would be opened over.
+    ASSERT_FALSE(Load(QStringLiteral("/plain")));
+    browser_->Show(0, QSize(282, 553));
+    const QWidgetList before = QApplication::topLevelWidgets();
+    server_.Serve(QStringLiteral("/boxes"),
+                  Page("<script>alert('a'); var c = confirm('b'); var p = prompt('c', 'd');"
+                       " document.title = 'after ' + c + ' ' + p;</script>"));
+    EXPECT_FALSE(Load(QStringLiteral("/boxes")));
+    // Each box answered at once, as if dismissed, and none was opened.
+    EXPECT_EQ(RunScript(QStringLiteral("document.title")).toString(),
+              QStringLiteral("after false null"));
+    EXPECT_EQ(QApplication::topLevelWidgets(), before);
+}
+
+// A second site on another port, and what the panel sent to the desktop's browser.
+class PanelBrowserOriginTest : public PanelBrowserTest {
+protected:
+    void SetUp() override {
+        PanelBrowserTest::SetUp();
+        ASSERT_TRUE(other_.Start());
+        other_.Serve(QStringLiteral("/marker"), kMarkerPage);
+        browser_->SetOpenElsewhere([this](const QUrl& url) { opened_.push_back(url); });
+    }
+
+    QString OtherMarker() const { return other_.Url(QStringLiteral("/marker")); }
+
+    test::LoopbackServer other_;
+    std::vector<QUrl> opened_;
+};
+
+TEST_F(PanelBrowserOriginTest, ScriptsCannotTakeThePanelToAnotherSite) {
+    server_.Serve(QStringLiteral("/away"), Page(QByteArray("<a id=\"link\" href=\"") +
+                                                OtherMarker().toUtf8() + "\">away</a>"));
+    ASSERT_FALSE(Load(QStringLiteral("/away")));
+    // A script's navigation, a link clicked by a script, a new window and a redirect through
+    // the page's own site: none loads the other site, none reaches the desktop's browser.
+    server_.Serve(QStringLiteral("/redirect"), QByteArray());
+    RunScript(QStringLiteral("location.href = '%1'").arg(OtherMarker()));
+    Click(QStringLiteral("link"));
+    RunScript(QStringLiteral("window.open('%1')").arg(OtherMarker()));
+    // A page of its own site afterwards shows that the rest was dropped, not still on its way.
+    RunScript(QStringLiteral("setTimeout(function () { location.href = '/plain'; }, 300)"));
+    ASSERT_TRUE(WaitUntil([&] { return WebPage()->url().path() == QStringLiteral("/plain"); }));
+    EXPECT_FALSE(WaitForChecks(2));
+    EXPECT_TRUE(other_.Requested().isEmpty()) << other_.Requested().join(' ').toStdString();
+    EXPECT_TRUE(opened_.empty());
+    for (qsizetype i = 0; i < checks_->count(); ++i) {
+        EXPECT_FALSE(checks_->at(i).at(0).toBool());
+    }
+}
+
+TEST_F(PanelBrowserOriginTest, LinkTheUserClicksToAnotherSiteOpensInTheDesktopsBrowser) {
+    // A link that covers the whole page, so that a click anywhere lands on it.
+    server_.Serve(QStringLiteral("/away"),
+                  Page(QByteArray("<a id=\"link\" style=\"display:block;height:500px\" href=\"") +
+                       OtherMarker().toUtf8() + "\">away</a>"));
+    ASSERT_FALSE(Load(QStringLiteral("/away")));
+    browser_->Show(0, QSize(282, 553));
+    QWebEngineView* view = browser_->View();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(WaitUntil([&] { return view->focusProxy() != nullptr; }));
+    // The click lands once the page is on the screen; until then it is lost, so it is made
+    // again until the browser takes it.
+    ASSERT_TRUE(WaitUntil([&] {
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(40, 40));
+        return WaitUntil([&] { return !opened_.empty(); }, 500);
+    }));
+    // Each click that reached the link sent it there, and nothing else was sent.
+    for (const QUrl& url : opened_) {
+        EXPECT_EQ(url, QUrl(OtherMarker()));
+    }
+    EXPECT_EQ(WebPage()->url().path(), QStringLiteral("/away"));
+    EXPECT_TRUE(other_.Requested().isEmpty());
 }
 
 } // namespace
