@@ -1,5 +1,5 @@
 // LoadSettings on arbitrary bytes; whatever it loads must survive a save and a load unchanged
-// (but for the walk-radius rule of a complete file).
+// (but for the walk-radius rule of a complete file), and what is saved loads completely.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     MapperState again = Defaults();
-    LoadSettings(saved, again);
+    // What the writer writes always loads completely.
+    if (LoadSettings(saved, again) != LoadResult::kComplete) {
+        __builtin_trap();
+    }
     // A complete file never loads a walk radius of 0: it becomes 50.
     if (loaded.WalkRadius == 0) {
         loaded.WalkRadius = 50;

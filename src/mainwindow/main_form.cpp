@@ -165,7 +165,12 @@ void MainForm::RunStartup() {
         CreateGridEntry(i);
     }
     RunStartupStep([this] { RestoreDefaults(s_); });
-    RunStartupStep([this] { LoadSettings(profile_path_, s_); });
+    RunStartupStep([this] {
+        RemoveInterruptedSaves(profile_path_);
+        // What a file that did not load completely holds beyond the items read is in no
+        // control: the first save keeps a copy of the file before replacing it.
+        keep_old_profile_ = LoadSettings(profile_path_, s_) == LoadResult::kIncomplete;
+    });
     RunStartupStep([this] { ShowProfile(); });
     RunStartupStep(
         [this] { TextMsPeed->setText(QString::number(HScrollMouseSpeed->value()) + "px"); });
@@ -209,7 +214,10 @@ void MainForm::CreateGridEntry(int i) {
 
 void MainForm::SaveProfile() {
     // Nothing is reported when the file cannot be written.
-    (void)SaveSettings(profile_path_, s_);
+    if (SaveSettings(profile_path_, s_,
+                     keep_old_profile_ ? OldProfile::kKeepCopy : OldProfile::kReplace)) {
+        keep_old_profile_ = false;
+    }
 }
 
 void MainForm::RestoreDefaultProfile() {

@@ -174,6 +174,9 @@ private:
     MapperState& s_;
     OutputGate host_;
     std::filesystem::path profile_path_;
+    // The profile file did not load completely at start-up: until a save has replaced it, each
+    // save keeps a copy of it first.
+    bool keep_old_profile_ = false;
     std::unique_ptr<SideWindows> own_side_windows_;
     SideWindows* side_windows_;
     std::unique_ptr<MessageBoxes> own_message_boxes_;

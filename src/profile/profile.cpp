@@ -123,6 +123,17 @@ class ItemReader {
 public:
     explicit ItemReader(std::istream& in) : in_(in) {}
 
+    // Editors that save UTF-8 (Notepad among them) may put its byte-order mark before the text;
+    // it is no part of the first item. Called before the first item is taken.
+    void SkipByteOrderMark() {
+        constexpr std::string_view kMark = "\xEF\xBB\xBF";
+        // The first fill of the buffer holds the whole mark unless the file is shorter.
+        if (Peek() != kEnd &&
+            std::string_view(buffer_.data() + pos_, end_ - pos_).starts_with(kMark)) {
+            pos_ += kMark.size();
+        }
+    }
+
     // The next item without its leading and trailing blanks. False at the end of the file and
     // for an over-long item: both end the reading.
     bool Next(std::string& text) {
@@ -274,37 +285,39 @@ std::string ProfilePathIn(std::string_view exe_folder) {
     return path;
 }
 
-bool SaveSettings(const std::filesystem::path& path, const MapperState& s) {
-    return ReplaceFileContents(path, FormatProfile(s));
+bool SaveSettings(const std::filesystem::path& path, const MapperState& s, OldProfile old) {
+    return ReplaceFileContents(path, FormatProfile(s),
+                               ReplaceOptions{.keep_old_copy = old == OldProfile::kKeepCopy});
 }
 
-void LoadSettings(const std::filesystem::path& path, MapperState& s) {
+LoadResult LoadSettings(const std::filesystem::path& path, MapperState& s) {
     // Only a regular file is read: opening a FIFO would hold up the start-up until some other
     // program writes to it.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        return;
+        return LoadResult::kNoFile;
     }
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
-        return;
+        return LoadResult::kIncomplete;
     }
     ItemReader reader(file);
+    reader.SkipByteOrderMark();
     std::string text;
     for (const auto& item : ProfileItems(s)) {
         if (!reader.Next(text)) {
-            return;
+            return LoadResult::kIncomplete;
         }
         if (item.integer != nullptr) {
             const std::optional<int32_t> value = ReadInteger(text);
             if (!value) {
-                return;
+                return LoadResult::kIncomplete;
             }
             *item.integer = *value;
         } else {
             const std::optional<bool> value = ReadFlag(text);
             if (!value) {
-                return;
+                return LoadResult::kIncomplete;
             }
             *item.flag = *value;
         }
@@ -313,6 +326,11 @@ void LoadSettings(const std::filesystem::path& path, MapperState& s) {
     if (s.WalkRadius == 0) {
         s.WalkRadius = kWalkRadiusForZero;
     }
+    return LoadResult::kComplete;
+}
+
+void RemoveInterruptedSaves(const std::filesystem::path& path) {
+    RemoveStaleTempFiles(path);
 }
 
 } // namespace quillom

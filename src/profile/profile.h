@@ -14,14 +14,42 @@ namespace quillom {
 // with a backslash on Windows and a slash elsewhere.
 std::string ProfilePathIn(std::string_view exe_folder);
 
+// What a save does with the file it replaces.
+enum class OldProfile {
+    kReplace,
+    // Keep a copy first (BackUpFile: "TheSets.txt.bak", or the next free number), and leave the
+    // file as it is when the copy cannot be made.
+    kKeepCopy,
+};
+
 // Writes the whole profile of `s` to `path`. The file is replaced in one step: a new file is
 // written beside it and renamed over it, so `path` holds either the old profile or the complete
-// new one. Returns whether the new profile is in place; callers show nothing either way.
-bool SaveSettings(const std::filesystem::path& path, const MapperState& s);
+// new one. A symbolic link is followed: its target is replaced and the link stays. Returns
+// whether the new profile is in place; callers show nothing either way.
+bool SaveSettings(const std::filesystem::path& path, const MapperState& s,
+                  OldProfile old = OldProfile::kReplace);
+
+// What LoadSettings found at the path.
+enum class LoadResult {
+    // No regular file (none at all, or a directory or a device in its place): nothing was read.
+    kNoFile,
+    // Every item was read.
+    kComplete,
+    // A file is there, but reading stopped before its last item: it ended early, held an item
+    // that cannot be read, was not written as 8-bit text (UTF-16), or could not be opened. Part
+    // of what it holds is not in the profile, so replacing it would lose that part.
+    kIncomplete,
+};
 
 // Reads the profile at `path` into the profile fields of `s`, item by item; every item read
 // replaces its field at once. A missing or unreadable file, or the first item that cannot be
-// read, ends the reading and leaves the remaining fields as they were. Reports nothing.
-void LoadSettings(const std::filesystem::path& path, MapperState& s);
+// read, ends the reading and leaves the remaining fields as they were. A UTF-8 byte-order mark
+// before the first item is skipped. Reports nothing to the user; the result tells the caller
+// whether the whole file was taken.
+LoadResult LoadSettings(const std::filesystem::path& path, MapperState& s);
+
+// Removes the temporary files that saves cut short (a crash, a power cut) left beside the
+// profile, and nothing else. Run once at start-up.
+void RemoveInterruptedSaves(const std::filesystem::path& path);
 
 } // namespace quillom

@@ -1,10 +1,16 @@
 // The one-step file replacement behind saving the profile: temporary file in the same folder,
-// written and flushed, then renamed over the old file.
+// written and flushed, then renamed over the old file; the backup copy made before it when asked.
 #include "profile/replace_file.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -22,6 +28,11 @@ namespace fs = std::filesystem;
 
 // Name clashes are settled by the exclusive create; a few attempts cover a leftover file.
 constexpr int kTempNameAttempts = 16;
+// A temporary file's name: the file's own name, this mark and 16 lower-case hex digits.
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kTempDigits = 16;
+// Copies and comparisons go through the memory in pieces of this size.
+constexpr std::size_t kChunkBytes = 64 * 1024;
 
 uint64_t ProcessId() {
 #ifdef _WIN32
@@ -36,8 +47,8 @@ fs::path TempPathFor(const fs::path& path) {
     static uint64_t counter = 0;
     const auto ticks = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     uint64_t mix = ticks ^ (ProcessId() << 40) ^ (++counter * 0x9E3779B97F4A7C15ULL);
-    std::string suffix = ".tmp-";
-    for (int digit = 0; digit < 16; ++digit, mix >>= 4) {
+    std::string suffix(kTempMark);
+    for (std::size_t digit = 0; digit < kTempDigits; ++digit, mix >>= 4) {
         suffix += "0123456789abcdef"[mix & 15];
     }
     fs::path name = path.filename();
@@ -45,11 +56,321 @@ fs::path TempPathFor(const fs::path& path) {
     return path.parent_path() / name;
 }
 
+// Whether `name` is one TempPathFor gives for a file named `file_name`. Compared in the system's
+// own characters, so that no other name in the folder needs converting.
+bool IsTempNameFor(const fs::path& name, const fs::path& file_name) {
+    fs::path prefix = file_name;
+    prefix += kTempMark;
+    const fs::path::string_type& text = name.native();
+    const fs::path::string_type& start = prefix.native();
+    if (text.size() != start.size() + kTempDigits || text.compare(0, start.size(), start) != 0) {
+        return false;
+    }
+    return std::all_of(text.begin() + std::ptrdiff_t(start.size()), text.end(),
+                       [](auto c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+fs::path FolderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// The file a save replaces. On Unix a symbolic link at `path` is followed, through a chain of
+// links, to the name it finally stands for (which need not exist yet), so that the rename
+// replaces the user's real file instead of the link. Empty for a loop of links.
+std::optional<fs::path> FinalTarget(const fs::path& path) {
+#ifdef _WIN32
+    return path;
+#else
+    // Linux's own limit on links followed in one lookup.
+    constexpr int kMaxLinkHops = 40;
+    fs::path name = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(name, error))) {
+            return name;
+        }
+        const fs::path target = fs::read_symlink(name, error);
+        if (error) {
+            return std::nullopt;
+        }
+        name = target.is_absolute() ? target : name.parent_path() / target;
+    }
+    return std::nullopt;
+#endif
+}
+
+// A file made anew for writing: created only where no file of its name exists, written, then
+// flushed to the disk and closed.
+class NewFile {
+public:
+    enum class Created { kYes, kNameTaken, kFailed };
+
+    NewFile() = default;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() { Close(); }
+
+    Created Create(const fs::path& path) {
+#ifdef _WIN32
+        file_ = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file_ != INVALID_HANDLE_VALUE) {
+            return Created::kYes;
+        }
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Created::kNameTaken
+                                                                           : Created::kFailed;
+#else
+        // 0666 lets the umask decide a new file's permissions, as for any file the user makes.
+        // O_EXCL also refuses a symbolic link of that name, so nothing is written through one.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            return Created::kYes;
+        }
+        return errno == EEXIST ? Created::kNameTaken : Created::kFailed;
+#endif
+    }
+
+#ifndef _WIN32
+    // Ignored when it fails: file systems without permissions (FAT) refuse it, and a save that
+    // is otherwise fine must not fail for that.
+    void TakeMode(mode_t mode) {
+        (void)::fchmod(fd_, mode & 07777);
+    }
+#endif
+
+    bool Write(std::string_view bytes) {
+        while (!bytes.empty()) {
+#ifdef _WIN32
+            DWORD written = 0;
+            const DWORD size = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30));
+            if (!WriteFile(file_, bytes.data(), size, &written, nullptr) || written == 0) {
+                return false;
+            }
+#else
+            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+#endif
+            bytes.remove_prefix(std::size_t(written));
+        }
+        return true;
+    }
+
+    // Flushes to the disk and closes; false when either fails. Closed in any case.
+    bool Finish() {
+#ifdef _WIN32
+        const bool flushed = FlushFileBuffers(file_) != 0;
+#else
+        const bool flushed = ::fsync(fd_) == 0;
+#endif
+        return Close() && flushed;
+    }
+
+    bool Close() {
+        bool ok = true;
+#ifdef _WIN32
+        if (file_ != INVALID_HANDLE_VALUE) {
+            ok = CloseHandle(file_) != 0;
+            file_ = INVALID_HANDLE_VALUE;
+        }
+#else
+        if (fd_ >= 0) {
+            ok = ::close(fd_) == 0;
+            fd_ = -1;
+        }
+#endif
+        return ok;
+    }
+
+private:
+#ifdef _WIN32
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+};
+
+void RemoveFile(const fs::path& path) {
+#ifdef _WIN32
+    DeleteFileW(path.c_str());
+#else
+    ::unlink(path.c_str());
+#endif
+}
+
+// Makes a rename or a new name survive a power cut. Best effort: the data is already on the
+// disk. Windows journals its folders itself.
+void SyncFolder([[maybe_unused]] const fs::path& folder) {
+#ifndef _WIN32
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#endif
+}
+
+// Whether two regular files hold the same bytes; false when either cannot be read.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+    std::error_code error_a;
+    std::error_code error_b;
+    const auto size_a = fs::file_size(a, error_a);
+    const auto size_b = fs::file_size(b, error_b);
+    if (error_a || error_b || size_a != size_b) {
+        return false;
+    }
+    std::ifstream in_a(a, std::ios::binary);
+    std::ifstream in_b(b, std::ios::binary);
+    std::vector<char> chunk_a(kChunkBytes);
+    std::vector<char> chunk_b(kChunkBytes);
+    while (in_a && in_b) {
+        in_a.read(chunk_a.data(), std::streamsize(chunk_a.size()));
+        in_b.read(chunk_b.data(), std::streamsize(chunk_b.size()));
+        const std::streamsize n = in_a.gcount();
+        if (n != in_b.gcount() ||
+            !std::equal(chunk_a.begin(), chunk_a.begin() + n, chunk_b.begin())) {
+            return false;
+        }
+    }
+    return !in_a.bad() && !in_b.bad() && in_a.eof() && in_b.eof();
+}
+
+// Copies `from` to the new file `to`, byte for byte, flushed to the disk. A copy that fails
+// half-way is removed.
+NewFile::Created CopyToNewFile(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in.is_open()) {
+        return NewFile::Created::kFailed;
+    }
+    NewFile out;
+    const NewFile::Created created = out.Create(to);
+    if (created != NewFile::Created::kYes) {
+        return created;
+    }
+#ifndef _WIN32
+    struct stat source {};
+    if (::stat(from.c_str(), &source) == 0) {
+        out.TakeMode(source.st_mode);
+    }
+#endif
+    std::vector<char> chunk(kChunkBytes);
+    bool ok = true;
+    while (ok && in) {
+        in.read(chunk.data(), std::streamsize(chunk.size()));
+        ok = out.Write(std::string_view(chunk.data(), std::size_t(in.gcount())));
+    }
+    ok = ok && !in.bad() && out.Finish();
+    if (!ok) {
+        out.Close();
+        RemoveFile(to);
+        return NewFile::Created::kFailed;
+    }
+    return NewFile::Created::kYes;
+}
+
+void RemoveTempFilesOf(const fs::path& path) {
+    const fs::path file_name = path.filename();
+    std::vector<fs::path> stale;
+    std::error_code error;
+    for (fs::directory_iterator it(FolderOf(path), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code type_error;
+        if (IsTempNameFor(it->path().filename(), file_name) &&
+            it->symlink_status(type_error).type() == fs::file_type::regular) {
+            stale.push_back(it->path());
+        }
+    }
+    for (const fs::path& file : stale) {
+        fs::remove(file, error);
+    }
+}
+
 } // namespace
+
+fs::path BackupPath(const fs::path& path, int n) {
+    fs::path name = path;
+    name += ".bak";
+    if (n > 1) {
+        name += std::to_string(n);
+    }
+    return name;
+}
+
+bool BackUpFile(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) {
+        return true;
+    }
+    if (error) {
+        return false;
+    }
+    // A directory or a device in the file's place is no profile; the save does not replace it.
+    if (!fs::is_regular_file(status)) {
+        return true;
+    }
+    const auto size = fs::file_size(path, error);
+    if (error) {
+        return false;
+    }
+    if (size == 0) {
+        return true;
+    }
+    for (int n = 1; n <= kMaxBackups; ++n) {
+        const fs::path backup = BackupPath(path, n);
+        std::error_code backup_error;
+        const fs::file_status backup_status = fs::symlink_status(backup, backup_error);
+        if (backup_status.type() == fs::file_type::not_found) {
+            switch (CopyToNewFile(path, backup)) {
+            case NewFile::Created::kYes:
+                // The copy's name must be on the disk before the file it keeps is replaced.
+                SyncFolder(FolderOf(backup));
+                return true;
+            case NewFile::Created::kNameTaken:
+                break;
+            case NewFile::Created::kFailed:
+                return false;
+            }
+        } else if (fs::is_regular_file(backup_status) && SameBytes(path, backup)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RemoveStaleTempFiles(const fs::path& path) {
+    const std::optional<fs::path> target = FinalTarget(path);
+    std::error_code error;
+    if (!target || !fs::is_regular_file(*target, error)) {
+        return;
+    }
+    // Saves write their new file beside the file they replace, the final target of a link; a
+    // save from before the link was made wrote it beside the link.
+    RemoveTempFilesOf(path);
+    if (*target != path) {
+        RemoveTempFilesOf(*target);
+    }
+}
 
 #ifdef _WIN32
 
-bool ReplaceFileContents(const fs::path& path, std::string_view bytes) {
+namespace {
+
+int SystemReplaceFile(const wchar_t* replaced, const wchar_t* replacement) {
+    // ReplaceFileW carries the old file's attributes and access rights over to the new one.
+    return ReplaceFileW(replaced, replacement, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr);
+}
+
+} // namespace
+
+bool ReplaceFileContents(const fs::path& path, std::string_view bytes,
+                         const ReplaceOptions& options) {
     const DWORD old_attributes = GetFileAttributesW(path.c_str());
     const bool has_old = old_attributes != INVALID_FILE_ATTRIBUTES;
     // A read-only profile is one the user froze: opening it for writing would fail, so does this.
@@ -57,103 +378,86 @@ bool ReplaceFileContents(const fs::path& path, std::string_view bytes) {
     if (has_old && (old_attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         return false;
     }
-    HANDLE file = INVALID_HANDLE_VALUE;
+    NewFile file;
     fs::path temp;
-    for (int attempt = 0; attempt < kTempNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
+    NewFile::Created created = NewFile::Created::kNameTaken;
+    for (int attempt = 0; attempt < kTempNameAttempts && created == NewFile::Created::kNameTaken;
+         ++attempt) {
         temp = TempPathFor(path);
-        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-            return false;
-        }
+        created = file.Create(temp);
     }
-    if (file == INVALID_HANDLE_VALUE) {
+    if (created != NewFile::Created::kYes) {
         return false;
     }
-    bool ok = true;
-    while (ok && !bytes.empty()) {
-        DWORD written = 0;
-        ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written > 0;
-        bytes.remove_prefix(ok ? written : bytes.size());
-    }
-    ok = ok && FlushFileBuffers(file);
-    ok = CloseHandle(file) && ok;
-    // ReplaceFileW carries the old file's attributes and access rights over to the new one.
-    if (ok && has_old) {
-        ok = ReplaceFileW(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                          nullptr, nullptr);
-    } else if (ok) {
+    bool ok = file.Write(bytes) && file.Finish();
+    // Only a complete new file lets the old one be copied aside and replaced.
+    ok = ok && (!options.keep_old_copy || BackUpFile(path));
+    if (ok && !has_old) {
         ok = MoveFileExW(temp.c_str(), path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    } else if (ok) {
+        const ReplaceFileCall replace =
+            options.replace_file != nullptr ? options.replace_file : SystemReplaceFile;
+        if (replace(path.c_str(), temp.c_str()) != 0) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+            error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            // The old file may already be gone (or moved to a name of the system's choosing),
+            // and the new one is then the only profile left: it goes into place by a plain
+            // move, and stays where it is should even that fail.
+            return MoveFileExW(temp.c_str(), path.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        }
+        ok = false;
     }
     if (!ok) {
-        DeleteFileW(temp.c_str());
+        file.Close();
+        RemoveFile(temp);
     }
     return ok;
 }
 
 #else
 
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(std::size_t(written));
-    }
-    return true;
-}
-
-// Makes the rename itself survive a power cut. Best effort: the data is already on the disk.
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
-
-bool ReplaceFileContents(const fs::path& path, std::string_view bytes) {
-    struct stat old {};
-    const bool has_old = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // A read-only profile is one the user froze: opening it for writing would fail, so does this.
-    if (has_old && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+bool ReplaceFileContents(const fs::path& path, std::string_view bytes,
+                         const ReplaceOptions& options) {
+    const std::optional<fs::path> target = FinalTarget(path);
+    // A loop of links names no file that could be replaced.
+    if (!target) {
         return false;
     }
-    int fd = -1;
-    fs::path temp;
-    for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
-        temp = TempPathFor(path);
-        // 0666 lets the umask decide a new profile's permissions, as for any file the user makes.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return false;
-        }
+    struct stat old {};
+    const bool has_old = ::stat(target->c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A read-only profile is one the user froze: opening it for writing would fail, so does this.
+    if (has_old && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
+        return false;
     }
-    if (fd < 0) {
+    NewFile file;
+    fs::path temp;
+    NewFile::Created created = NewFile::Created::kNameTaken;
+    for (int attempt = 0; attempt < kTempNameAttempts && created == NewFile::Created::kNameTaken;
+         ++attempt) {
+        temp = TempPathFor(*target);
+        created = file.Create(temp);
+    }
+    if (created != NewFile::Created::kYes) {
         return false;
     }
     if (has_old) {
-        // Ignored when it fails: file systems without permissions (FAT) refuse it, and a save
-        // that is otherwise fine must not fail for that.
-        (void)::fchmod(fd, old.st_mode & 07777);
+        file.TakeMode(old.st_mode);
     }
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    bool ok = file.Write(bytes) && file.Finish();
+    // Only a complete new file lets the old one be copied aside and replaced.
+    ok = ok && (!options.keep_old_copy || BackUpFile(path));
+    ok = ok && ::rename(temp.c_str(), target->c_str()) == 0;
     if (!ok) {
-        ::unlink(temp.c_str());
+        file.Close();
+        RemoveFile(temp);
         return false;
     }
-    SyncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    SyncFolder(FolderOf(*target));
     return true;
 }
 

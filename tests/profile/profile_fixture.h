@@ -208,6 +208,22 @@ inline std::string FirstLines(std::string_view text, int lines) {
     return std::string(text.substr(0, end));
 }
 
+// `ascii` as a Windows editor saves it in "Unicode": UTF-16, little-endian unless asked, with
+// the byte-order mark in front when asked.
+inline std::string Utf16(std::string_view ascii, bool big_endian = false, bool mark = true) {
+    std::string out;
+    if (mark) {
+        out += big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    }
+    for (const char c : ascii) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+inline const std::string kUtf8Mark = "\xEF\xBB\xBF";
+
 inline std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

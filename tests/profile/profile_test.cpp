@@ -135,6 +135,65 @@ TEST_F(ProfileFile, WalkRadiusZeroBecomesFiftyOnlyInACompleteFile) {
     }
 }
 
+// Only a file read up to its last item is complete; a file that is there but stopped early,
+// for whatever reason, is not. What it does to the profile is what the tests above show.
+TEST_F(ProfileFile, TellsWhetherTheWholeFileWasRead) {
+    const struct {
+        const char* what;
+        std::string text;
+        LoadResult result;
+    } cases[] = {
+        {"complete", kDistinctText, LoadResult::kComplete},
+        {"complete, last line without CR LF", kDistinctText.substr(0, kDistinctText.size() - 2),
+         LoadResult::kComplete},
+        {"lines after the 47th", kDistinctText + "junk,#what#\r\n", LoadResult::kComplete},
+        {"after a UTF-8 byte-order mark", kUtf8Mark + kDistinctText, LoadResult::kComplete},
+        {"empty", "", LoadResult::kIncomplete},
+        {"ends after line 45", FirstLines(kDistinctText, 45), LoadResult::kIncomplete},
+        {"last item ends with a comma", FirstLines(kDistinctText, 46) + "#TRUE#,",
+         LoadResult::kComplete},
+        {"last item missing", FirstLines(kDistinctText, 46), LoadResult::kIncomplete},
+        {"unreadable flag", WithItem(kDistinctText, kRangedModeItem, "#YES#"),
+         LoadResult::kIncomplete},
+        {"integer outside int32", WithItem(kDistinctText, kPovUpKeyItem, "1e10"),
+         LoadResult::kIncomplete},
+        {"UTF-16, little-endian", Utf16(kDistinctText), LoadResult::kIncomplete},
+        {"UTF-16, big-endian", Utf16(kDistinctText, true), LoadResult::kIncomplete},
+        {"UTF-16 without its mark", Utf16(kDistinctText, false, false), LoadResult::kIncomplete},
+        {"junk", std::string(5000, '\0'), LoadResult::kIncomplete},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(file_, c.text);
+        MapperState s = DefaultState();
+        EXPECT_EQ(LoadSettings(file_, s), c.result) << c.what;
+    }
+
+    MapperState s = DefaultState();
+    fs::remove(file_);
+    EXPECT_EQ(LoadSettings(file_, s), LoadResult::kNoFile);
+    fs::create_directory(file_);
+    EXPECT_EQ(LoadSettings(file_, s), LoadResult::kNoFile);
+    EXPECT_TRUE(Profile(s) == Profile(DefaultState()));
+}
+
+// Notepad and other editors may save the file as UTF-8 with a byte-order mark in front: the
+// mark is skipped and the follow key, the first item, keeps its value. Only one whole mark at
+// the very start is skipped; anywhere else its bytes are part of an item, as any other bytes.
+TEST_F(ProfileFile, LeadingUtf8ByteOrderMarkIsSkipped) {
+    const MapperState distinct = DistinctState();
+    EXPECT_TRUE(Profile(LoadText(file_, kUtf8Mark + kDistinctText)) == Profile(distinct));
+    EXPECT_EQ(LoadText(file_, kUtf8Mark + "  69,-1").FollowKey, 69);
+    EXPECT_EQ(LoadText(file_, kUtf8Mark + FirstLines(kDistinctText, 45)).WalkRadius, 131);
+
+    const MapperState defaults = DefaultState();
+    EXPECT_TRUE(Profile(LoadText(file_, kUtf8Mark)) == Profile(defaults));
+    EXPECT_EQ(LoadText(file_, kUtf8Mark + kUtf8Mark + kDistinctText).FollowKey, 0);
+    EXPECT_EQ(LoadText(file_, "\xEF\xBB" + kDistinctText).FollowKey, 0);
+    EXPECT_EQ(LoadText(file_, " " + kUtf8Mark + kDistinctText).FollowKey, 0);
+    EXPECT_EQ(LoadText(file_, WithItem(kDistinctText, kPovUpKeyItem, kUtf8Mark + "38")).PovUpKey,
+              0);
+}
+
 TEST_F(ProfileFile, OnlyTheSequenceOfItemsMatters) {
     auto replace_all = [](std::string text, std::string_view from, std::string_view to) {
         for (std::size_t at = text.find(from); at != std::string::npos;
@@ -298,7 +357,8 @@ TEST_F(ProfileFile, NothingAfterTheLastItemIsRead) {
 }
 
 // Whatever a file holds, the profile it loads survives a save and a load unchanged (a walk
-// radius of 0 read from a short file comes back as 50, since the saved file is complete).
+// radius of 0 read from a short file comes back as 50, since the saved file is complete), and
+// the saved file always loads completely.
 TEST_F(ProfileFile, AnyLoadedProfileSurvivesASaveAndALoad) {
     constexpr std::string_view alphabet = "0123456789-+.eE,,,\r\n\r\n #TRUEFALS#\0xyz"sv;
     std::mt19937 random(20240601);
@@ -312,7 +372,7 @@ TEST_F(ProfileFile, AnyLoadedProfileSurvivesASaveAndALoad) {
         fs::path saved = folder_ / "saved.txt";
         ASSERT_TRUE(SaveSettings(saved, loaded));
         MapperState again = DefaultState();
-        LoadSettings(saved, again);
+        ASSERT_EQ(LoadSettings(saved, again), LoadResult::kComplete) << "file was: " << text;
         loaded.WalkRadius = loaded.WalkRadius == 0 ? 50 : loaded.WalkRadius;
         ASSERT_TRUE(Profile(again) == Profile(loaded)) << "file was: " << text;
     }

@@ -1,9 +1,12 @@
 // Saving replaces the profile in one step: the old file survives every failure untouched, no
-// temporary file is left behind, and a replaced file keeps its permissions.
+// temporary file is left behind, a replaced file keeps its permissions, and a symbolic link is
+// replaced at its target. What a save cut short leaves behind goes at the next start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -11,6 +14,7 @@
 #else
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -137,6 +141,181 @@ TEST_F(ProfileSave, SavesAgainOverItsOwnFile) {
     EXPECT_EQ(ReadBytes(file_), kDefaultText);
     EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
 }
+
+// Only names of the save's own pattern go, only files, and only beside a profile that is there.
+TEST_F(ProfileSave, StartUpRemovesTheTemporaryFilesOfInterruptedSavesOnly) {
+    WriteBytes(file_, kDistinctText);
+    for (const char* stale :
+         {"TheSets.txt.tmp-0123456789abcdef", "TheSets.txt.tmp-fedcba9876543210"}) {
+        WriteBytes(folder_ / stale, "87,0\r\n49,#FA");
+    }
+    const Names kept = {
+        "Other.txt.tmp-0123456789abcdef",
+        "TheSets.txt.bak",
+        "TheSets.txt.tmp-",
+        "TheSets.txt.tmp-AAAAAAAAAAAAAAAA",
+        "TheSets.txt.tmp-0123456789abcde",
+        "TheSets.txt.tmp-0123456789abcdef0",
+        "TheSets.txt.tmp-0123456789abcdeg",
+        "TheSets.txt.tmp-0123456789abcdef.txt",
+        "TheSets.txt.tmp.0123456789abcdef",
+        "xTheSets.txt.tmp-0123456789abcdef",
+        "notes.txt",
+    };
+    for (const std::string& name : kept) {
+        WriteBytes(folder_ / name, "keep");
+    }
+    ASSERT_TRUE(fs::create_directory(folder_ / "TheSets.txt.tmp-00000000000000aa"));
+
+    RemoveInterruptedSaves(file_);
+    Names expected = kept;
+    expected.emplace_back("TheSets.txt");
+    expected.emplace_back("TheSets.txt.tmp-00000000000000aa");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(), expected);
+    EXPECT_EQ(ReadBytes(file_), kDistinctText);
+    for (const std::string& name : kept) {
+        EXPECT_EQ(ReadBytes(folder_ / name), "keep") << name;
+    }
+
+    // Without a profile in place a leftover may hold the only copy of one: it stays.
+    fs::remove(file_);
+    WriteBytes(folder_ / "TheSets.txt.tmp-0123456789abcdef", kDistinctText);
+    RemoveInterruptedSaves(file_);
+    EXPECT_EQ(ReadBytes(folder_ / "TheSets.txt.tmp-0123456789abcdef"), kDistinctText);
+}
+
+#ifndef _WIN32
+// A save killed half-way through writing leaves its temporary file: here the file size limit's
+// signal, with its default action, ends the saving process after 100 bytes. The profile is
+// untouched, and the next start-up removes the leftover.
+TEST_F(ProfileSave, WhatAKilledSaveLeavesIsRemovedAtTheNextStart) {
+    WriteBytes(file_, kDistinctText);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 100;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        (void)SaveSettings(file_, DefaultState());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    const Names left = FolderEntries();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[1].substr(0, 16), "TheSets.txt.tmp-");
+    EXPECT_EQ(ReadBytes(folder_ / left[1]), kDefaultText.substr(0, 100));
+    EXPECT_EQ(ReadBytes(file_), kDistinctText);
+
+    RemoveInterruptedSaves(file_);
+    EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+    EXPECT_EQ(ReadBytes(file_), kDistinctText);
+}
+
+std::vector<std::string> EntriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A profile kept elsewhere through a symbolic link (a synced folder, one profile for several
+// copies of the tool): the save replaces the file the link points to, with its permissions,
+// and the link stays as it was.
+TEST_F(ProfileSave, ALinkedProfileIsReplacedAtItsTarget) {
+    const fs::path elsewhere = folder_ / "elsewhere";
+    ASSERT_TRUE(fs::create_directory(elsewhere));
+    const fs::path real = elsewhere / "real.txt";
+    using Links = std::vector<std::pair<fs::path, fs::path>>; // link, what it holds
+    const struct {
+        const char* what;
+        Links links;
+    } cases[] = {
+        {"absolute link", {{file_, real}}},
+        {"relative link", {{file_, "elsewhere/real.txt"}}},
+        {"chain of links",
+         {{file_, "middle.txt"}, {folder_ / "middle.txt", "elsewhere/../elsewhere/real.txt"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file_);
+        fs::remove(folder_ / "middle.txt");
+        WriteBytes(real, kDistinctText);
+        ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        for (const auto& [link, target] : c.links) {
+            fs::create_symlink(target, link);
+        }
+        const Names before = FolderEntries();
+
+        // Stale temporary files of the target (and of the link, from a save that wrote
+        // beside it) go at the start too.
+        WriteBytes(elsewhere / "real.txt.tmp-0123456789abcdef", "half");
+        WriteBytes(folder_ / "TheSets.txt.tmp-0123456789abcdef", "half");
+        RemoveInterruptedSaves(file_);
+        EXPECT_EQ(FolderEntries(), before);
+        EXPECT_EQ(EntriesOf(elsewhere), Names{"real.txt"});
+
+        MapperState loaded = DefaultState();
+        EXPECT_EQ(LoadSettings(file_, loaded), LoadResult::kComplete);
+        ASSERT_TRUE(SaveSettings(file_, DefaultState()));
+        for (const auto& [link, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+            EXPECT_EQ(fs::read_symlink(link), target) << link;
+        }
+        EXPECT_EQ(ReadBytes(real), kDefaultText);
+        EXPECT_EQ(ModeOf(real), 0640u);
+        EXPECT_EQ(FolderEntries(), before);
+        EXPECT_EQ(EntriesOf(elsewhere), Names{"real.txt"});
+    }
+}
+
+// A link to a file that is not there yet gets it, in the folder the link names, as a first save
+// without a link would. A target folder that is missing (a drive not mounted) is not made, and
+// a loop of links names no file: nothing changes then.
+TEST_F(ProfileSave, ADanglingLinkGetsItsTargetAndALoopNothing) {
+    ASSERT_TRUE(fs::create_directory(folder_ / "elsewhere"));
+    fs::create_symlink("elsewhere/real.txt", file_);
+    ASSERT_TRUE(SaveSettings(file_, DefaultState()));
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(ReadBytes(folder_ / "elsewhere" / "real.txt"), kDefaultText);
+    EXPECT_EQ(FolderEntries(), (Names{"TheSets.txt", "elsewhere"}));
+    fs::remove_all(folder_ / "elsewhere");
+
+    using Links = std::vector<std::pair<fs::path, fs::path>>;
+    const struct {
+        const char* what;
+        Links links;
+    } cases[] = {
+        {"target folder missing", {{file_, "gone/real.txt"}}},
+        {"loop", {{file_, "loop.txt"}, {folder_ / "loop.txt", "TheSets.txt"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file_);
+        fs::remove(folder_ / "loop.txt");
+        for (const auto& [link, target] : c.links) {
+            fs::create_symlink(target, link);
+        }
+        const Names before = FolderEntries();
+        MapperState s = DefaultState();
+        EXPECT_EQ(LoadSettings(file_, s), LoadResult::kNoFile);
+        EXPECT_FALSE(SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy));
+        RemoveInterruptedSaves(file_);
+        for (const auto& [link, target] : c.links) {
+            EXPECT_EQ(fs::read_symlink(link), target) << link;
+        }
+        EXPECT_EQ(FolderEntries(), before);
+    }
+}
+#endif
 
 } // namespace
 } // namespace quillom

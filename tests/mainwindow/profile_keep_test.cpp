@@ -1,0 +1,141 @@
+// The window never loses a profile file: one that did not load completely is copied aside by
+// the first save that replaces it, a byte-order mark keeps the follow key, and what saves cut
+// short left behind is cleared at start-up.
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "form_fixture.h"
+#include "profile/replace_file.h"
+
+namespace quillom::testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+class ProfileKeep : public FormTest {
+protected:
+    fs::path Folder() const { return fs::path(dir.path().toStdString()); }
+
+    Names Entries() const {
+        Names names;
+        for (const auto& e : fs::directory_iterator(Folder())) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void WriteBytes(const fs::path& path, const std::string& bytes) const {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    std::string ReadBytes(const fs::path& path) const {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // The lines as the window writes them, each ended by CR LF.
+    static std::string ProfileText(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& l : lines) {
+            text += l + "\r\n";
+        }
+        return text;
+    }
+};
+
+// Reading stops at line 44, which a hand edit broke: the first 43 lines are in the window, the
+// rest of the file is not, and the close (answered No) would have written defaults over it.
+TEST_F(ProfileKeep, AFileThatDidNotLoadCompletelyIsKeptByTheFirstSave) {
+    std::vector<std::string> lines = DefaultProfileLines();
+    lines[0] = "69,0";
+    lines[43] = "yes";              // RangedMode: no flag
+    lines[44] = "#TRUE#,120";       // DpadMoves, WalkRadius: never read
+    lines.emplace_back("my notes"); // after the 47th line
+    const std::string broken = ProfileText(lines);
+    WriteBytes(ProfilePath(), broken);
+    Start();
+    EXPECT_EQ(state.FollowKey, 69);
+    EXPECT_EQ(state.WalkRadius, 50);
+
+    boxes.answer_yes = false;
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(ReadBytes(Folder() / "TheSets.txt.bak"), broken);
+    std::vector<std::string> saved = DefaultProfileLines();
+    saved[0] = "69,0";
+    EXPECT_EQ(ReadProfile(), ProfileText(saved));
+
+    // From then on the file is the window's own: a later save replaces it without a copy.
+    WriteBytes(ProfilePath(), "hand-edited again\r\n");
+    QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
+    EXPECT_EQ(ReadProfile(), ProfileText(saved));
+    EXPECT_EQ(Entries(), (Names{"TheSets.txt", "TheSets.txt.bak"}));
+}
+
+// While the copy cannot be made (every backup name is taken here) the file is not replaced, and
+// the window goes on asking for the copy until a save gets through.
+TEST_F(ProfileKeep, NoSaveReplacesTheFileWithoutItsCopy) {
+    for (int n = 1; n <= kMaxBackups; ++n) {
+        WriteBytes(BackupPath(ProfilePath(), n), "an older profile " + std::to_string(n));
+    }
+    std::vector<std::string> lines = DefaultProfileLines();
+    lines.resize(45);
+    lines[0] = "69,0";
+    const std::string broken = ProfileText(lines);
+    WriteBytes(ProfilePath(), broken);
+    Start();
+    QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
+    boxes.answer_yes = false;
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(ReadProfile(), broken);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    fs::remove(BackupPath(ProfilePath(), 7));
+    QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
+    EXPECT_EQ(ReadBytes(BackupPath(ProfilePath(), 7)), broken);
+    EXPECT_NE(ReadProfile(), broken);
+}
+
+// A file saved by an editor as UTF-8 with a byte-order mark loads whole, the follow key
+// included, so there is nothing to keep; nor for a missing file.
+TEST_F(ProfileKeep, AByteOrderMarkKeepsTheFollowKeyAndNeedsNoCopy) {
+    std::vector<std::string> lines = DefaultProfileLines();
+    lines[0] = "69,0";
+    WriteBytes(ProfilePath(), "\xEF\xBB\xBF" + ProfileText(lines));
+    Start();
+    EXPECT_EQ(state.FollowKey, 69);
+    EXPECT_EQ(TextOf("TextKeyGS"), "E键");
+    QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
+    EXPECT_EQ(ReadProfile(), ProfileText(lines));
+    EXPECT_EQ(Entries(), Names{"TheSets.txt"});
+}
+
+TEST_F(ProfileKeep, NoFileNoCopy) {
+    Start();
+    QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
+    EXPECT_EQ(ReadProfile(), ProfileText(DefaultProfileLines()));
+    EXPECT_EQ(Entries(), Names{"TheSets.txt"});
+}
+
+TEST_F(ProfileKeep, StartUpRemovesWhatInterruptedSavesLeftAndNothingElse) {
+    WriteProfile(DefaultProfileLines());
+    WriteBytes(Folder() / "TheSets.txt.tmp-0123456789abcdef", "87,0\r\n49,#FAL");
+    const Names others = {"TheSets.txt.bak", "TheSets.txt.tmp-mine", "notes.txt"};
+    for (const std::string& name : others) {
+        WriteBytes(Folder() / name, "keep");
+    }
+    Start();
+    EXPECT_EQ(Entries(),
+              (Names{"TheSets.txt", "TheSets.txt.bak", "TheSets.txt.tmp-mine", "notes.txt"}));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+} // namespace
+} // namespace quillom::testing_support

@@ -1,0 +1,174 @@
+// A profile file that did not load completely is copied aside, byte for byte, before a save
+// replaces it: never over an older copy, never twice the same, and without a complete copy the
+// file is not replaced at all.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include "profile/profile.h"
+#include "profile/replace_file.h"
+#include "profile_fixture.h"
+
+namespace quillom {
+namespace {
+
+using ProfileKeep = ProfileFolder;
+using Names = std::vector<std::string>;
+
+// Loads the file as the start-up does, then saves what was loaded the way the window does:
+// keeping a copy of the old file when it did not load completely. Returns the saved profile.
+MapperState LoadAndSave(const fs::path& file) {
+    MapperState s = DefaultState();
+    const LoadResult loaded = LoadSettings(file, s);
+    EXPECT_TRUE(SaveSettings(
+        file, s, loaded == LoadResult::kIncomplete ? OldProfile::kKeepCopy : OldProfile::kReplace));
+    return s;
+}
+
+TEST_F(ProfileKeep, AFileThatDidNotLoadCompletelyIsKeptByteForByte) {
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"ends after line 45", FirstLines(kDistinctText, 45)},
+        {"unreadable item, notes after it",
+         WithItem(kDistinctText, kRangedModeItem, "#YES#") + "my notes: 9 = town portal\r\n"},
+        {"UTF-16 with its mark", Utf16(kDistinctText)},
+        {"UTF-16, big-endian, no mark", Utf16(kDistinctText, true, false)},
+        {"every byte value",
+         [] {
+             std::string all;
+             for (int b = 255; b >= 0; --b) {
+                 all += char(b);
+             }
+             return all;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(BackupPath(file_, 1));
+        WriteBytes(file_, c.text);
+        const MapperState saved = LoadAndSave(file_);
+        EXPECT_EQ(ReadBytes(BackupPath(file_, 1)), c.text);
+        EXPECT_EQ(FolderEntries(), (Names{"TheSets.txt", "TheSets.txt.bak"}));
+        // The new file is the complete profile that was loaded.
+        MapperState again = DefaultState();
+        EXPECT_EQ(LoadSettings(file_, again), LoadResult::kComplete);
+        EXPECT_TRUE(Profile(again) == Profile(saved));
+    }
+}
+
+// Nothing to keep: a missing file, a file that loaded completely, an empty file, or a file gone
+// by the time of the save.
+TEST_F(ProfileKeep, NoCopyWhereNothingWouldBeLost) {
+    LoadAndSave(file_);
+    EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+
+    WriteBytes(file_, kDistinctText + "lines after the 47th are never read\r\n");
+    LoadAndSave(file_);
+    EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+
+    WriteBytes(file_, "");
+    LoadAndSave(file_);
+    EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+
+    fs::remove(file_);
+    EXPECT_TRUE(SaveSettings(file_, DistinctState(), OldProfile::kKeepCopy));
+    EXPECT_EQ(ReadBytes(file_), kDistinctText);
+    EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+}
+
+// A backup from an earlier broken file is the user's too: a later one takes the next number. A
+// file already kept under some number is not copied again, so a file that stays broken (its
+// save keeps failing, or it keeps being broken the same way) does not fill the folder.
+TEST_F(ProfileKeep, OlderBackupsAreNeverOverwrittenAndNoFileIsKeptTwice) {
+    const std::string first = FirstLines(kDistinctText, 10);
+    const std::string second = FirstLines(kDistinctText, 20);
+    WriteBytes(BackupPath(file_, 1), first);
+    WriteBytes(file_, second);
+    ASSERT_TRUE(SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy));
+    EXPECT_EQ(ReadBytes(BackupPath(file_, 1)), first);
+    EXPECT_EQ(ReadBytes(BackupPath(file_, 2)), second);
+    EXPECT_EQ(BackupPath(file_, 2).filename().string(), "TheSets.txt.bak2");
+
+    // The same broken file again, and the first one again: both are kept already.
+    for (const std::string& text : {second, first}) {
+        WriteBytes(file_, text);
+        ASSERT_TRUE(SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy));
+        EXPECT_EQ(ReadBytes(file_), kDefaultText);
+        EXPECT_EQ(FolderEntries(), (Names{"TheSets.txt", "TheSets.txt.bak", "TheSets.txt.bak2"}));
+    }
+
+    // A name taken by something else than a file is passed over.
+    fs::create_directory(BackupPath(file_, 3));
+    const std::string third = FirstLines(kDistinctText, 30);
+    WriteBytes(file_, third);
+    ASSERT_TRUE(SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy));
+    EXPECT_TRUE(fs::is_directory(BackupPath(file_, 3)));
+    EXPECT_EQ(ReadBytes(BackupPath(file_, 4)), third);
+}
+
+// Without a complete copy the file is not replaced: every backup name is taken here.
+TEST_F(ProfileKeep, WithoutACopyTheFileIsNotReplaced) {
+    for (int n = 1; n <= kMaxBackups; ++n) {
+        WriteBytes(BackupPath(file_, n), "an older profile " + std::to_string(n));
+    }
+    const std::string broken = FirstLines(kDistinctText, 45);
+    WriteBytes(file_, broken);
+    const std::size_t entries = FolderEntries().size();
+    EXPECT_FALSE(SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy));
+    EXPECT_EQ(ReadBytes(file_), broken);
+    EXPECT_EQ(FolderEntries().size(), entries) << "no temporary file is left";
+    // A plain save, as before the change, would replace it.
+    EXPECT_TRUE(SaveSettings(file_, DefaultState()));
+    EXPECT_EQ(ReadBytes(file_), kDefaultText);
+}
+
+#ifndef _WIN32
+// The disk fills up during the copy (the file size limit stops it after 2000 bytes, even for
+// root; the new profile, written first, is smaller): no partial copy is left, and the file is
+// not replaced.
+TEST_F(ProfileKeep, ACopyFailingHalfWayLeavesTheFileAsItWas) {
+    const std::string broken = FirstLines(kDistinctText, 45) + std::string(10000, 'x');
+    WriteBytes(file_, broken);
+
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 2000;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadBytes(file_), broken);
+    EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+}
+
+// Through a symbolic link the copy holds the linked file's bytes and lies beside the link, in
+// the program's folder where the user looks; the link stays.
+TEST_F(ProfileKeep, ALinkedFileIsKeptBesideTheLink) {
+    ASSERT_TRUE(fs::create_directory(folder_ / "elsewhere"));
+    const fs::path real = folder_ / "elsewhere" / "real.txt";
+    const std::string broken = Utf16(kDistinctText);
+    WriteBytes(real, broken);
+    fs::create_symlink(real, file_);
+    LoadAndSave(file_);
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(ReadBytes(BackupPath(file_, 1)), broken);
+    MapperState again = DefaultState();
+    EXPECT_EQ(LoadSettings(real, again), LoadResult::kComplete);
+    EXPECT_EQ(FolderEntries(), (Names{"TheSets.txt", "TheSets.txt.bak", "elsewhere"}));
+}
+#endif
+
+} // namespace
+} // namespace quillom
