@@ -19,6 +19,7 @@
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/widgets.h"
 #include "profile/profile.h"
+#include "profile/profile_folder.h"
 #include "sidewindows/side_windows.h"
 
 namespace quillom {
@@ -53,6 +54,7 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       s_(setup.state), host_(setup.host), profile_path_(setup.profile_path),
+      create_profile_folder_(setup.create_profile_folder),
       main_tick_observer_(setup.main_tick_observer) {
     if (setup.side_windows != nullptr) {
         side_windows_ = setup.side_windows;
@@ -213,6 +215,9 @@ void MainForm::CreateGridEntry(int i) {
 
 void MainForm::SaveProfile() {
     // Nothing is reported when the file cannot be written.
+    if (create_profile_folder_) {
+        (void)CreateProfileFolder(profile_path_);
+    }
     (void)SaveSettings(profile_path_, s_);
 }
 

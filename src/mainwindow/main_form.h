@@ -63,6 +63,9 @@ public:
         // once, which tests comparing each tick's picture want). The program uses one display
         // frame, kDisplayFrameMs.
         int stick_frame_ms = 0;
+        // The profile's folder may not exist yet (the user's configuration folder): each save
+        // first creates what is missing of it.
+        bool create_profile_folder = false;
     };
     // About one frame of a 60 Hz display.
     static constexpr int kDisplayFrameMs = 16;
@@ -173,6 +176,7 @@ private:
     MapperState& s_;
     OutputGate host_;
     std::filesystem::path profile_path_;
+    bool create_profile_folder_ = false;
     std::unique_ptr<SideWindows> own_side_windows_;
     SideWindows* side_windows_;
     std::unique_ptr<MessageBoxes> own_message_boxes_;
