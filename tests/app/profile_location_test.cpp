@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <pwd.h>
@@ -45,6 +46,11 @@ const LocationCase kLocationCases[] = {
     {"NoHomeAtAllStaysBesideTheProgram", "/usr/bin", false, "", "", "/usr/bin/TheSets.txt", false},
     {"RelativeHomeCountsAsNone", "/usr/bin", false, "", "home/p", "/usr/bin/TheSets.txt", false},
 };
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const LocationCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ChooseLocation : public ::testing::TestWithParam<LocationCase> {};
 

@@ -124,6 +124,9 @@ protected:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        if (pidfd_ >= 0) {
+            close(pidfd_);
+        }
         // The connection goes before its server: Xlib ends the process on a lost server.
         if (display_ != nullptr) {
             XCloseDisplay(display_);
@@ -210,6 +213,7 @@ protected:
         waitpid(pid_, &status, 0);
         pid_ = -1;
         close(pidfd_);
+        pidfd_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
