@@ -1,5 +1,5 @@
 // Quillom's entry: the platform host, the one MapperState, the side windows and the main
-// window, with the profile file beside the executable.
+// window, with the profile file beside the executable or in the user's configuration folder.
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/profile_location.h"
 #include "engine/mapper_state.h"
 #include "host/host.h"
 #include "mainwindow/main_form.h"
@@ -66,13 +67,17 @@ int main(int argc, char** argv) {
     }
     quillom::TuneWindowSystem();
     QApplication app(argc, argv);
+    // Lets a desktop match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLOM_APP_ID));
 
     quillom::MapperState state;
+    // Beside the executable where that folder is writable, else in the configuration folder.
     // The folder is joined as UTF-8 text and handed over as UTF-8, so a folder named in any
     // script (a player's "D:\游戏\...") keeps its name on Windows too, where a plain
     // std::string would pass through the ANSI code page.
-    const std::string joined =
-        quillom::ProfilePathIn(QCoreApplication::applicationDirPath().toStdString());
+    const quillom::ProfileLocation profile =
+        quillom::ProfileLocationFor(QCoreApplication::applicationDirPath().toStdString());
+    const std::string& joined = profile.path;
     const std::filesystem::path profile_path(std::u8string(joined.begin(), joined.end()));
 
 #if defined(QUILLOM_WITH_SIDE_WINDOWS)
@@ -88,6 +93,7 @@ int main(int argc, char** argv) {
     quillom::SideWindows* side = nullptr;
 #endif
     quillom::MainForm::Setup setup{state, *host, profile_path, side};
+    setup.create_profile_folder = profile.create_folder;
     setup.stick_frame_ms = quillom::MainForm::kDisplayFrameMs;
     quillom::MainForm window(setup);
     // However the application comes to quit, nothing the mapper holds stays down.

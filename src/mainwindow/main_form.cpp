@@ -19,6 +19,7 @@
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/widgets.h"
 #include "profile/profile.h"
+#include "profile/profile_folder.h"
 #include "sidewindows/side_windows.h"
 
 namespace quillom {
@@ -52,7 +53,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      s_(setup.state), host_(setup.host), profile_path_(setup.profile_path) {
+      s_(setup.state), host_(setup.host), profile_path_(setup.profile_path),
+      create_profile_folder_(setup.create_profile_folder) {
     if (setup.side_windows != nullptr) {
         side_windows_ = setup.side_windows;
     } else {
@@ -214,6 +216,9 @@ void MainForm::CreateGridEntry(int i) {
 
 void MainForm::SaveProfile() {
     // Nothing is reported when the file cannot be written.
+    if (create_profile_folder_) {
+        (void)CreateProfileFolder(profile_path_);
+    }
     if (SaveSettings(profile_path_, s_,
                      keep_old_profile_ ? OldProfile::kKeepCopy : OldProfile::kReplace)) {
         keep_old_profile_ = false;

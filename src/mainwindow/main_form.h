@@ -64,6 +64,9 @@ public:
         int stick_frame_ms = 0;
         // The clock that paces those paints; nullptr: Qt's.
         PaintClock* paint_clock = nullptr;
+        // The profile's folder may not exist yet (the user's configuration folder): each save
+        // first creates what is missing of it.
+        bool create_profile_folder = false;
     };
     // About one frame of a 60 Hz display.
     static constexpr int kDisplayFrameMs = 16;
@@ -177,6 +180,7 @@ private:
     // The profile file did not load completely at start-up: until a save has replaced it, each
     // save keeps a copy of it first.
     bool keep_old_profile_ = false;
+    bool create_profile_folder_ = false;
     std::unique_ptr<SideWindows> own_side_windows_;
     SideWindows* side_windows_;
     std::unique_ptr<MessageBoxes> own_message_boxes_;

@@ -1,0 +1,33 @@
+// Where the profile file lives: beside the executable for portable use, else in the user's
+// configuration folder. No Qt, so the choice is tested on its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillom {
+
+struct ProfileLocation {
+    // The profile file's path, as UTF-8 text (the executable's folder as the caller gave it).
+    std::string path;
+    // The folder holding the file may not exist yet: the first save creates it.
+    bool create_folder = false;
+};
+
+// The choice itself, from plain values. `exe_folder` is the executable's folder and
+// `exe_folder_writable` whether files can be made in it; `xdg_config_home` and `home` are the
+// environment's values ("" when unset). A writable executable folder keeps the profile beside
+// the program, as a portable copy expects. Otherwise it goes to
+// $XDG_CONFIG_HOME/quillom/TheSets.txt, or ~/.config/quillom/TheSets.txt when XDG_CONFIG_HOME
+// is unset, empty or relative (a relative one is ignored, as the XDG rules say). With no home
+// either, the profile stays beside the executable, where saving may fail and the program keeps
+// running with what it has.
+ProfileLocation ChooseProfileLocation(std::string_view exe_folder, bool exe_folder_writable,
+                                      std::string_view xdg_config_home, std::string_view home);
+
+// The profile's location for this process: on Linux and other POSIX systems the choice above
+// with the folder's access rights, the environment and, without HOME, the user's home from the
+// password database. On Windows always beside the executable.
+ProfileLocation ProfileLocationFor(std::string_view exe_folder);
+
+} // namespace quillom

@@ -1,0 +1,38 @@
+// A profile kept in the user's configuration folder: the window makes the missing folder when
+// it saves, not at start-up, and only when told the folder may be missing.
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "form_fixture.h"
+
+namespace quillom::testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+using ConfigFolder = FormTest;
+
+TEST_F(ConfigFolder, SaveMakesTheMissingFolderOnlyWhenAsked) {
+    for (const bool create : {false, true}) {
+        SCOPED_TRACE(create ? "create" : "no create");
+        const fs::path config = fs::path(dir.path().toStdString()) / "config";
+        const fs::path profile = config / "quillom" / "TheSets.txt";
+        MainForm::Setup setup{state, host, profile, &no_side_windows, &boxes, false};
+        setup.create_profile_folder = create;
+        MainForm window(setup);
+        window.show();
+        EXPECT_FALSE(fs::exists(config)) << "made at start-up";
+        QTest::mouseClick(window.Control<QPushButton>(QStringLiteral("CommandSave")),
+                          Qt::LeftButton);
+        EXPECT_EQ(fs::is_regular_file(profile), create);
+        EXPECT_TRUE(boxes.shown.empty());
+        fs::remove_all(config);
+    }
+}
+
+} // namespace
+} // namespace quillom::testing_support
