@@ -15,6 +15,7 @@
 
 #include "host/sim/sim_host.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 #include "sidewindows/side_windows.h"
 

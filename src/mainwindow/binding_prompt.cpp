@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "mainwindow/main_form.h"
+#include "mainwindow/form_timer.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom {

@@ -10,6 +10,7 @@
 
 #include "mainwindow/fonts.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 #include "sidewindows/side_windows.h"
 

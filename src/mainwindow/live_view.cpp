@@ -3,6 +3,7 @@
 #include "engine/numeric.h"
 #include "engine/sample.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom {

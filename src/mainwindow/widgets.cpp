@@ -1,22 +1,15 @@
+// The main window's own control kinds: lamps, bordered labels, shapes, the framed caption,
+// lines, key boxes and the clickable label.
 #include "mainwindow/widgets.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cstdint>
-
-#ifdef __linux__
-#include <sys/timerfd.h>
-#include <time.h>
-#include <unistd.h>
-#endif
 
 #include "mainwindow/virtual_key.h"
 
@@ -128,119 +121,6 @@ void LineWidget::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), colour_);
 }
 
-namespace {
-
-class QtPaintClock final : public PaintClock {
-public:
-    QtPaintClock() { clock_.start(); }
-    int64_t NowMs() const override { return clock_.elapsed(); }
-    void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) override {
-        QTimer::singleShot(delay_ms, Qt::PreciseTimer, receiver, std::move(wake));
-    }
-
-private:
-    QElapsedTimer clock_;
-};
-
-} // namespace
-
-PaintClock& SystemPaintClock() {
-    static QtPaintClock clock;
-    return clock;
-}
-
-StickPreview::StickPreview(QWidget* parent) : QFrame(parent) {
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setLineWidth(2);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-}
-
-namespace {
-
-// How far a ring reaches from its centre, with a pixel to spare around the pen.
-constexpr int kRingReach = StickPreview::kRingRadius + 2;
-
-// The ring, rasterised once on a transparent ground: copying it costs a fraction of drawing an
-// ellipse, and a ring drawn without antialiasing at whole-pixel places is the same wherever it
-// lands.
-const QImage& RingImage() {
-    static const QImage ring = [] {
-        QImage image(2 * kRingReach + 1, 2 * kRingReach + 1, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(Qt::black, 1));
-        p.drawEllipse(QPoint(kRingReach, kRingReach), StickPreview::kRingRadius,
-                      StickPreview::kRingRadius);
-        return image;
-    }();
-    return ring;
-}
-
-} // namespace
-
-void StickPreview::SetDrawing(const Drawing& d) {
-    if (d == drawing_) {
-        return;
-    }
-    drawing_ = d;
-    ++redraws_;
-    RequestPaint();
-}
-
-void StickPreview::RequestPaint() {
-    // A moving stick changes the drawing on every 5 ms tick, but the screen shows a new frame
-    // only every 16 ms or so: painting each change would send frames nobody sees. What is on
-    // the screen is the same either way: the latest drawing, within one frame.
-    if (wake_pending_) {
-        return; // the pending paint will show this drawing
-    }
-    const int64_t since =
-        frame_ms_ > 0 && last_paint_ms_ ? clock_->NowMs() - *last_paint_ms_ : frame_ms_;
-    if (since >= frame_ms_) {
-        // The inside only: the border stays as it is.
-        update(contentsRect());
-        return;
-    }
-    wake_pending_ = true;
-    clock_->WakeAfter(int(frame_ms_ - since), this, [this] {
-        wake_pending_ = false;
-        update(contentsRect());
-    });
-}
-
-void StickPreview::Render(QPainter& painter, const Drawing& d) {
-    if (!d.drawn) {
-        return;
-    }
-    const QPoint ring_offset(kRingReach, kRingReach);
-    if (d.follows) {
-        painter.drawImage(d.point - ring_offset, RingImage());
-    } else {
-        painter.drawImage(d.centre - ring_offset, RingImage());
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawLine(d.centre, d.point);
-    }
-}
-
-void StickPreview::paintEvent(QPaintEvent* e) {
-    last_paint_ms_ = clock_->NowMs();
-    const QRect inner = contentsRect();
-    // The border is drawn only when the paint reaches it (a first show, an uncovering); the
-    // background fill has already cleared the area to white.
-    if (!inner.contains(e->rect())) {
-        QFrame::paintEvent(e);
-    }
-    QPainter p(this);
-    p.setClipRect(inner);
-    p.translate(inner.topLeft());
-    Render(p, drawing_);
-}
-
 KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent) {}
 
 void KeyBox::ShowKeyName(const QString& name) {
@@ -275,95 +155,6 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
         emit clicked();
     }
     QLabel::mouseReleaseEvent(e);
-}
-
-FormTimer::FormTimer(QObject* parent, const char* name, int interval_ms, bool enabled,
-                     std::function<void()> handler)
-    : QObject(parent), enabled_(enabled), handler_(std::move(handler)) {
-    setObjectName(QString::fromLatin1(name));
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(interval_ms);
-    connect(&timer_, &QTimer::timeout, this, &FormTimer::Fire);
-#ifdef __linux__
-    kernel_timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (kernel_timer_ >= 0) {
-        kernel_notifier_ = new QSocketNotifier(kernel_timer_, QSocketNotifier::Read, this);
-        kernel_notifier_->setEnabled(false);
-        connect(kernel_notifier_, &QSocketNotifier::activated, this, &FormTimer::TakeKernelExpiry);
-    }
-#endif
-}
-
-FormTimer::~FormTimer() {
-#ifdef __linux__
-    delete kernel_notifier_;
-    if (kernel_timer_ >= 0) {
-        ::close(kernel_timer_);
-    }
-#endif
-}
-
-void FormTimer::SetEnabled(bool enabled) {
-    enabled_ = enabled;
-    if (!clock_) {
-        return;
-    }
-    if (enabled_) {
-        StartClock();
-    } else {
-        StopClock();
-    }
-}
-
-void FormTimer::Run() {
-    clock_ = true;
-    SetEnabled(enabled_);
-}
-
-bool FormTimer::ClockActive() const {
-    return kernel_notifier_ != nullptr ? kernel_notifier_->isEnabled() : timer_.isActive();
-}
-
-void FormTimer::StartClock() {
-#ifdef __linux__
-    if (kernel_notifier_ != nullptr) {
-        const int ms = timer_.interval();
-        const timespec period{ms / 1000, long(ms % 1000) * 1'000'000};
-        const itimerspec schedule{period, period};
-        ::timerfd_settime(kernel_timer_, 0, &schedule, nullptr);
-        kernel_notifier_->setEnabled(true);
-        return;
-    }
-#endif
-    timer_.start();
-}
-
-void FormTimer::StopClock() {
-#ifdef __linux__
-    if (kernel_notifier_ != nullptr) {
-        const itimerspec off{};
-        ::timerfd_settime(kernel_timer_, 0, &off, nullptr);
-        kernel_notifier_->setEnabled(false);
-        return;
-    }
-#endif
-    timer_.stop();
-}
-
-// Expiries missed while the thread was busy count as one, as with any window timer.
-void FormTimer::TakeKernelExpiry() {
-#ifdef __linux__
-    uint64_t expiries = 0;
-    if (::read(kernel_timer_, &expiries, sizeof expiries) == sizeof expiries && expiries > 0) {
-        Fire();
-    }
-#endif
-}
-
-void FormTimer::Fire() {
-    if (enabled_ && handler_) {
-        handler_();
-    }
 }
 
 } // namespace quillom

@@ -1,6 +1,6 @@
-// The few control kinds the main window needs beyond Qt's own: lamps, shapes and lines, the
-// stick drawing surfaces, key boxes that report a released key, a clickable label, and timers
-// that tests can drive by hand.
+// The few control kinds the main window needs beyond Qt's own: lamps, shapes and lines, a
+// framed caption, key boxes that report a released key, and a clickable label. The stick
+// drawings are in stick_preview.h, the window's timers in form_timer.h.
 #pragma once
 
 #include <QColor>
@@ -8,16 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
-#include <QPoint>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
-#include <optional>
-
-class QPainter;
-class QSocketNotifier;
 
 namespace quillom {
 
@@ -102,66 +95,6 @@ private:
     QColor colour_;
 };
 
-// The time that paces paints: a monotonic clock in milliseconds and one-shot wake-ups on the
-// window's thread. The window runs on Qt's (SystemPaintClock); tests step one by hand.
-class PaintClock {
-public:
-    virtual ~PaintClock() = default;
-    virtual int64_t NowMs() const = 0;
-    // Calls `wake` once, `delay_ms` from now, unless `receiver` is gone by then.
-    virtual void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) = 0;
-};
-
-// Qt's monotonic clock and precise single-shot timers.
-PaintClock& SystemPaintClock();
-
-// A white drawing surface inside a 2-pixel sunken border, showing one stick: either a ring
-// that follows the stick's point, or a ring at the centre with a line to the point. It keeps
-// what it shows and repaints only when that changes, which looks the same as clearing and
-// drawing it anew on every tick.
-class StickPreview final : public QFrame {
-    Q_OBJECT
-public:
-    struct Drawing {
-        bool drawn = false;   // false: cleared, nothing drawn
-        bool follows = false; // true: ring on the point; false: ring at the centre, line
-        QPoint centre;        // (r, r)
-        QPoint point;         // the stick's point
-        friend bool operator==(const Drawing&, const Drawing&) = default;
-    };
-    static constexpr int kRingRadius = 5;
-
-    explicit StickPreview(QWidget* parent);
-    // At most one paint per `ms` of `clock` (0: every change is painted at once). A change
-    // within the interval is painted when it has passed, as the drawing is by then.
-    void SetFrameInterval(int ms, PaintClock& clock = SystemPaintClock()) {
-        frame_ms_ = ms;
-        clock_ = &clock;
-    }
-    // The height of the area inside the border, in pixels.
-    int InnerHeight() const { return contentsRect().height(); }
-    void SetDrawing(const Drawing& d);
-    const Drawing& CurrentDrawing() const { return drawing_; }
-    int RedrawRequests() const { return redraws_; }
-
-    // Draws `d` on an image of the inner area, cleared white: what the surface shows inside
-    // its border.
-    static void Render(QPainter& painter, const Drawing& d);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void RequestPaint();
-
-    Drawing drawing_;
-    int redraws_ = 0;
-    int frame_ms_ = 0;
-    PaintClock* clock_ = &SystemPaintClock();
-    std::optional<int64_t> last_paint_ms_;
-    bool wake_pending_ = false;
-};
-
 // A one-line text box that reports the virtual-key code of every key released in it. Tab is
 // a key like any other here: it does not move the focus, so it can be bound.
 class KeyBox final : public QLineEdit {
@@ -194,44 +127,6 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
-};
-
-// A window timer: an interval, an enabled state and a handler. Its expiries come from the
-// clock once Run() has been called, or only from Fire() for a timer driven by hand. An expiry
-// while the timer is not enabled does nothing.
-//
-// On Linux the clock is a kernel timer (timerfd) watched by the event loop: Qt's own timers
-// wake on whole milliseconds, rounded up, so a 5 ms timer runs late by a varying fraction and
-// its periods spread between 4 and 6 ms; the kernel's periodic timer expires every 5 ms on
-// the dot. Elsewhere, or when no timerfd can be made, a QTimer with the same interval.
-class FormTimer final : public QObject {
-    Q_OBJECT
-public:
-    FormTimer(QObject* parent, const char* name, int interval_ms, bool enabled,
-              std::function<void()> handler);
-    ~FormTimer() override;
-    bool Enabled() const { return enabled_; }
-    // Enabling a running timer restarts its interval.
-    void SetEnabled(bool enabled);
-    int Interval() const { return timer_.interval(); }
-    Qt::TimerType TimerType() const { return timer_.timerType(); }
-    // From now on the clock delivers expiries while the timer is enabled.
-    void Run();
-    bool ClockActive() const;
-    // One expiry.
-    void Fire();
-
-private:
-    void StartClock();
-    void StopClock();
-    void TakeKernelExpiry();
-
-    QTimer timer_;
-    bool enabled_;
-    bool clock_ = false;
-    std::function<void()> handler_;
-    int kernel_timer_ = -1;
-    QSocketNotifier* kernel_notifier_ = nullptr;
 };
 
 } // namespace quillom

@@ -17,6 +17,8 @@
 #include "host/sim/sim_host.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/message_boxes.h"
+#include "mainwindow/form_timer.h"
+#include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 #include "sidewindows/side_windows.h"
 

@@ -13,6 +13,7 @@
 
 #include "form_fixture.h"
 #include "mainwindow/app_icon.h"
+#include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom::testing_support {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "form_fixture.h"
+#include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom::testing_support {

@@ -12,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "form_fixture.h"
+#include "mainwindow/form_timer.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom::testing_support {

@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "mainwindow/form_timer.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/widgets.h"

@@ -1,0 +1,68 @@
+// The window's timers, and Qt's timer as the clock every platform has.
+#include "mainwindow/form_timer.h"
+
+#include <QTimer>
+
+#include <utility>
+
+namespace quillom {
+
+namespace {
+
+class QtTimerClock final : public TimerClock {
+public:
+    QtTimerClock(QObject* owner, std::function<void()> expiry) : timer_(owner) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, owner, std::move(expiry));
+    }
+    void Start(int interval_ms) override { timer_.start(interval_ms); }
+    void Stop() override { timer_.stop(); }
+    bool Active() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+std::unique_ptr<TimerClock> MakeQtTimerClock(QObject* owner, std::function<void()> expiry) {
+    return std::make_unique<QtTimerClock>(owner, std::move(expiry));
+}
+
+FormTimer::FormTimer(QObject* parent, const char* name, int interval_ms, bool enabled,
+                     std::function<void()> handler)
+    : QObject(parent), interval_ms_(interval_ms), enabled_(enabled), handler_(std::move(handler)),
+      clock_(MakeTimerClock(this, [this] { Fire(); })) {
+    setObjectName(QString::fromLatin1(name));
+}
+
+FormTimer::~FormTimer() = default;
+
+void FormTimer::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (!running_) {
+        return;
+    }
+    if (enabled_) {
+        clock_->Start(interval_ms_);
+    } else {
+        clock_->Stop();
+    }
+}
+
+void FormTimer::Run() {
+    running_ = true;
+    SetEnabled(enabled_);
+}
+
+bool FormTimer::ClockActive() const {
+    return clock_->Active();
+}
+
+void FormTimer::Fire() {
+    if (enabled_ && handler_) {
+        handler_();
+    }
+}
+
+} // namespace quillom
