@@ -74,11 +74,18 @@ public:
     Display* display() const { return display_; }
     Window root() const { return DefaultRootWindow(display_); }
 
-    // A window of its own, mapped, watching keys and buttons.
-    Window MakeWindow() {
-        window_ = XCreateSimpleWindow(display_, root(), 100, 100, 400, 300, 0, 0, 0xFFFFFF);
-        XSelectInput(display_, window_,
-                     KeyPressMask | KeyReleaseMask | ButtonPressMask | ExposureMask);
+    // A window of its own, mapped, watching keys and buttons. The window manager frames a
+    // managed window and moves it where the compositor places it, some time after it is
+    // mapped; an unmanaged one stays at (100, 100), and the compositor shows it there.
+    enum class Kind { Managed, Unmanaged };
+    Window MakeWindow(Kind kind) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = kind == Kind::Unmanaged ? True : False;
+        attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+        attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ExposureMask;
+        window_ = XCreateWindow(display_, root(), 100, 100, 400, 300, 0, CopyFromParent,
+                                InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
         XMapWindow(display_, window_);
         XEvent e;
         XWindowEvent(display_, window_, ExposureMask, &e);
@@ -108,6 +115,12 @@ public:
         XQueryKeymap(display_, keys);
         return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
     }
+    // Xwayland's pointer, once the server has handled all that the host sent.
+    std::pair<int, int> Pointer(Host& host) const {
+        Point p;
+        host.GetCursorPos(p);
+        return Pointer();
+    }
     std::pair<int, int> Pointer() const {
         Window root_return = None;
         Window child = None;
@@ -125,46 +138,94 @@ private:
     Window window_ = None;
 };
 
-// Gives `w` the keyboard focus as a Wayland session does: the compositor focuses the surface
-// the user clicks, and Weston's X window manager passes that on as the X focus. (It takes back
-// any focus an X client sets by itself, and a session without a seat focuses nothing.) The
-// click comes from the outer X server's pointer, which is the session's.
-bool ClickToFocus(const Witness& witness, Window w) {
-    Display* outer = XOpenDisplay(std::getenv("QUILLOM_OUTER_DISPLAY"));
-    if (outer == nullptr) {
-        return false;
-    }
-    // Weston's output is the one window on the outer server.
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    int ox = 0;
-    int oy = 0;
-    XQueryTree(outer, DefaultRootWindow(outer), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(outer, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable) {
-            ox = attributes.x;
-            oy = attributes.y;
+// The session's own pointer, where it has one: the outer X server's, over Weston's output
+// window there. Positions are the session's, which are Xwayland's root positions.
+class SessionPointer {
+public:
+    SessionPointer() : outer_(XOpenDisplay(std::getenv("QUILLOM_OUTER_DISPLAY"))) {
+        if (outer_ == nullptr) {
+            return;
+        }
+        // Weston's output is the one window on the outer server.
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(outer_, DefaultRootWindow(outer_), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(outer_, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable) {
+                x_ = attributes.x;
+                y_ = attributes.y;
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
         }
     }
-    if (children != nullptr) {
-        XFree(children);
+    ~SessionPointer() {
+        if (outer_ != nullptr) {
+            XCloseDisplay(outer_);
+        }
     }
-    const auto [wx, wy] = witness.RootPosition(w);
-    XTestFakeMotionEvent(outer, -1, ox + wx + 5, oy + wy + 5, CurrentTime);
-    XTestFakeButtonEvent(outer, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(outer, Button1, False, CurrentTime);
-    XSync(outer, False);
-    XCloseDisplay(outer);
-    return PumpUntil([&witness, w] {
+    SessionPointer(const SessionPointer&) = delete;
+    SessionPointer& operator=(const SessionPointer&) = delete;
+
+    bool Usable() const { return outer_ != nullptr; }
+    void MoveTo(int x, int y) {
+        XTestFakeMotionEvent(outer_, -1, x_ + x, y_ + y, CurrentTime);
+        XSync(outer_, False);
+    }
+    void Click() {
+        XTestFakeButtonEvent(outer_, Button1, True, CurrentTime);
+        XTestFakeButtonEvent(outer_, Button1, False, CurrentTime);
+        XSync(outer_, False);
+    }
+    // Moves over an X window at (x, y) and waits until Xwayland has followed: from then on no
+    // motion of the session's pointer is still on its way to Xwayland. (Keep well inside the
+    // window: near its edges the compositor's idea of where the window is can differ.)
+    bool MoveOverXWindowTo(const Witness& witness, int x, int y) {
+        MoveTo(x, y);
+        return PumpUntil([&] { return witness.Pointer() == std::make_pair(x, y); });
+    }
+
+private:
+    Display* outer_;
+    int x_ = 0;
+    int y_ = 0;
+};
+
+// Gives `w` the keyboard focus as a Wayland session does: the compositor focuses the surface
+// the user clicks, and Weston's X window manager passes that on as the X focus. (It takes back
+// any focus an X client sets by itself, and a session without a seat focuses nothing.) A window
+// just mapped may still be moved to where the compositor placed it, so the click is tried
+// again, at the window's position then, until the focus comes.
+bool ClickToFocus(const Witness& witness, Window w) {
+    SessionPointer pointer;
+    if (!pointer.Usable()) {
+        return false;
+    }
+    auto focused = [&witness, w] {
         Window focus = None;
         int revert = 0;
         XGetInputFocus(witness.display(), &focus, &revert);
         return focus == w;
-    });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!focused() && clock.elapsed() < 60000) {
+        const auto [wx, wy] = witness.RootPosition(w);
+        pointer.MoveTo(wx + 5, wy + 5);
+        pointer.Click();
+        QElapsedTimer attempt;
+        attempt.start();
+        while (!focused() && attempt.elapsed() < 500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            50);
+        }
+    }
+    return focused();
 }
 
 // An Xbox 360 pad as the kernel's xpad driver gives it to SDL, which maps it from its database.
@@ -279,7 +340,7 @@ TEST_F(WaylandSession, AKeyBoxCapturesAKey) {
 }
 
 TEST_F(WaylandSession, APadKeyPressReachesAnXClient) {
-    const Window game = witness_.MakeWindow();
+    const Window game = witness_.MakeWindow(Witness::Kind::Managed);
     ASSERT_NE(game, None);
     if (g_seat) {
         ASSERT_TRUE(ClickToFocus(witness_, game));
@@ -313,17 +374,23 @@ TEST_F(WaylandSession, APadKeyPressReachesAnXClient) {
 // where it was placed. (The pointer the compositor draws is not Xwayland's to move.)
 TEST_F(WaylandSession, CursorPlacementAndClicksReachXClients) {
     form_->hide(); // nothing of ours over the game's window
-    const Window game = witness_.MakeWindow();
+    const Window game = witness_.MakeWindow(Witness::Kind::Unmanaged);
     const auto [wx, wy] = witness_.RootPosition(game);
+    if (g_seat) {
+        // The session's pointer rests over the game, as the player's would.
+        SessionPointer pointer;
+        ASSERT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 200, wy + 150));
+    }
     ASSERT_TRUE(host_->SetCursorPos(wx + 50, wy + 60));
     Point p;
     ASSERT_TRUE(host_->GetCursorPos(p));
     EXPECT_EQ(p.x, wx + 50);
     EXPECT_EQ(p.y, wy + 60);
-    EXPECT_EQ(witness_.Pointer(), std::make_pair(wx + 50, wy + 60));
+    EXPECT_EQ(witness_.Pointer(*host_), std::make_pair(wx + 50, wy + 60));
     host_->mouse_event(kMouseEventMove, 7, -4, 0, 0);
-    EXPECT_EQ(witness_.Pointer(), std::make_pair(wx + 57, wy + 56));
+    EXPECT_EQ(witness_.Pointer(*host_), std::make_pair(wx + 57, wy + 56));
 
+    witness_.DropEvents();
     host_->mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
     host_->mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);
     XEvent event;
@@ -343,17 +410,13 @@ TEST_F(WaylandSession, TheRealPointerTakesThePlacedOneBack) {
         GTEST_SKIP() << "the headless session has no pointer";
     }
     form_->hide();
-    const Window game = witness_.MakeWindow();
+    const Window game = witness_.MakeWindow(Witness::Kind::Unmanaged);
     const auto [wx, wy] = witness_.RootPosition(game);
+    SessionPointer pointer;
+    ASSERT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 200, wy + 150));
     host_->SetCursorPos(wx + 50, wy + 60);
-    ASSERT_EQ(witness_.Pointer(), std::make_pair(wx + 50, wy + 60));
-    // The mouse of the outer X server, over Weston's output window there (at its top left).
-    Display* outer = XOpenDisplay(std::getenv("QUILLOM_OUTER_DISPLAY"));
-    ASSERT_NE(outer, nullptr);
-    XTestFakeMotionEvent(outer, -1, wx + 200, wy + 150, CurrentTime);
-    XSync(outer, False);
-    XCloseDisplay(outer);
-    ASSERT_TRUE(PumpUntil([&] { return witness_.Pointer() == std::make_pair(wx + 200, wy + 150); }))
+    EXPECT_EQ(witness_.Pointer(*host_), std::make_pair(wx + 50, wy + 60));
+    EXPECT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 300, wy + 250))
         << "Xwayland's pointer stayed at " << witness_.Pointer().first << ","
         << witness_.Pointer().second;
 }
