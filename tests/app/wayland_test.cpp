@@ -370,6 +370,22 @@ TEST_F(WaylandSession, APadKeyPressReachesAnXClient) {
     }
 }
 
+// The desktop's X window manager names the X window that has the focus.
+TEST_F(WaylandSession, TheFocusedGamesTitleIsRead) {
+    if (!g_seat) {
+        GTEST_SKIP() << "no window has the focus in a session without a seat";
+    }
+    const Window game = witness_.MakeWindow(Witness::Kind::Managed);
+    const std::string title = "暗黑破壞神III";
+    XChangeProperty(witness_.display(), game,
+                    XInternAtom(witness_.display(), "_NET_WM_NAME", False),
+                    XInternAtom(witness_.display(), "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+    EXPECT_NE(host_->ForegroundTitle(), title);
+    ASSERT_TRUE(ClickToFocus(witness_, game));
+    EXPECT_EQ(host_->ForegroundTitle(), title);
+}
+
 // Xwayland's pointer is what X clients see: placing it is seen by them, and a click lands
 // where it was placed. (The pointer the compositor draws is not Xwayland's to move.)
 TEST_F(WaylandSession, CursorPlacementAndClicksReachXClients) {
