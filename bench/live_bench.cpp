@@ -433,7 +433,9 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return 1;
     }
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 1);
+    // A pad SDL does not know, read in its driver's order: the pattern moves its raw axes,
+    // buttons and hat.
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 6, 32, 1);
     SDL_Joystick* pad = SDL_JoystickOpen(index);
     std::unique_ptr<Host> host = OpenLinuxHost(error);
     if (pad == nullptr || host == nullptr) {
