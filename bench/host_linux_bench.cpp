@@ -24,18 +24,32 @@ struct Machine {
         }
         SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
         SDL_InitSubSystem(SDL_INIT_JOYSTICK);
-        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 1);
-        pad = SDL_JoystickOpen(index);
+        // Id 0: an Xbox 360 pad as the xpad driver gives it, which SDL's database knows, read in
+        // the standard layout. Id 1: a pad SDL does not know, read in its driver's order.
+        SDL_VirtualJoystickDesc xbox{};
+        xbox.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        xbox.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        xbox.naxes = 6;
+        xbox.nbuttons = 11;
+        xbox.nhats = 1;
+        xbox.vendor_id = 0x045e;
+        xbox.product_id = 0x028e;
+        xbox.name = "Xbox 360 Controller";
+        standard_pad = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&xbox));
+        raw_pad = SDL_JoystickOpen(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 6, 32, 1));
         host = OpenLinuxHost(error);
-        if (host == nullptr || pad == nullptr) {
+        if (host == nullptr || standard_pad == nullptr || raw_pad == nullptr) {
             std::fprintf(stderr, "no host or pad: %s %s\n", error.c_str(), SDL_GetError());
             std::exit(1);
         }
-        SDL_JoystickSetVirtualAxis(pad, 0, 12000);
-        SDL_JoystickSetVirtualButton(pad, 3, SDL_PRESSED);
+        for (SDL_Joystick* pad : {standard_pad, raw_pad}) {
+            SDL_JoystickSetVirtualAxis(pad, 0, 12000);
+            SDL_JoystickSetVirtualButton(pad, 3, SDL_PRESSED); // Y on the Xbox pad: button 1
+        }
     }
     XvfbServer server;
-    SDL_Joystick* pad = nullptr;
+    SDL_Joystick* standard_pad = nullptr;
+    SDL_Joystick* raw_pad = nullptr;
     std::unique_ptr<Host> host;
 };
 
@@ -44,20 +58,22 @@ Machine& TheMachine() {
     return machine;
 }
 
+// Argument: the pad's id, 0 (standard layout) or 1 (the driver's order).
 void BM_JoyGetPosEx(benchmark::State& state) {
     Host& host = *TheMachine().host;
+    const uint32_t id = uint32_t(state.range(0));
     JoyInfoEx info;
     info.dwSize = kSampleSize;
     info.dwFlags = kJoyReturnAll;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(host.joyGetPosEx(0, info));
+        benchmark::DoNotOptimize(host.joyGetPosEx(id, info));
         benchmark::DoNotOptimize(info);
     }
-    if (info.dwXpos != 44768 || info.dwButtons != 0x8) {
+    if (info.dwXpos != 44768 || info.dwButtons != (id == 0 ? 0x1u : 0x8u)) {
         state.SkipWithError("the pad read gave the wrong record");
     }
 }
-BENCHMARK(BM_JoyGetPosEx);
+BENCHMARK(BM_JoyGetPosEx)->Arg(0)->Arg(1);
 
 void BM_KeyDownUp(benchmark::State& state) {
     Host& host = *TheMachine().host;

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -13,9 +14,11 @@
 #include <unistd.h>
 #endif
 
+#include "app/command_line.h"
 #include "app/profile_location.h"
 #include "engine/mapper_state.h"
 #include "host/host.h"
+#include "host/platform_host.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/window_system.h"
 #include "profile/profile.h"
@@ -59,9 +62,18 @@ void CloseOnTerminationSignals(QApplication& app, quillom::MainForm& window) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Help, the version, the pad list and a wrong option are answered without any display.
+    const quillom::CommandLine command = quillom::ParseCommandLine(argc, argv);
+    quillom::PlatformHostOptions options;
+    options.raw_pad_layout = command.raw_pad_layout;
+    if (command.action != quillom::CommandLine::Action::Run) {
+        return quillom::FinishWithoutWindow(command, std::cout, std::cerr, [&options] {
+            return quillom::ListPlatformPads(options);
+        });
+    }
     // The host first: without a display it says why on standard error, before Qt would abort
     // on the same missing display with a less helpful message.
-    std::unique_ptr<quillom::Host> host = quillom::CreatePlatformHost();
+    std::unique_ptr<quillom::Host> host = quillom::CreatePlatformHost(options);
     if (!host) {
         return 1;
     }

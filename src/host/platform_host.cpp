@@ -13,22 +13,48 @@
 
 namespace quillom {
 
-std::unique_ptr<Host> OpenPlatformHost(std::string& error) {
+namespace {
+
+#if !defined(_WIN32)
+LinuxHostOptions ForLinux(const PlatformHostOptions& options) {
+    LinuxHostOptions linux_options;
+    linux_options.raw_pad_layout = options.raw_pad_layout;
+    return linux_options;
+}
+#endif
+
+} // namespace
+
+std::unique_ptr<Host> OpenPlatformHost(std::string& error, const PlatformHostOptions& options) {
 #if defined(_WIN32)
     (void)error;
+    (void)options;
     return CreateWindowsHost();
 #else
-    return OpenLinuxHost(error);
+    return OpenLinuxHost(error, ForLinux(options));
 #endif
 }
 
-std::unique_ptr<Host> CreatePlatformHost() {
+std::unique_ptr<Host> CreatePlatformHost(const PlatformHostOptions& options) {
     std::string error;
-    std::unique_ptr<Host> host = OpenPlatformHost(error);
+    std::unique_ptr<Host> host = OpenPlatformHost(error, options);
     if (host == nullptr) {
         std::fprintf(stderr, "%s\n", error.c_str());
     }
     return host;
+}
+
+std::unique_ptr<Host> CreatePlatformHost() {
+    return CreatePlatformHost(PlatformHostOptions{});
+}
+
+PadList ListPlatformPads(const PlatformHostOptions& options) {
+#if defined(_WIN32)
+    (void)options;
+    return ListWindowsPads();
+#else
+    return ListLinuxPads(ForLinux(options));
+#endif
 }
 
 } // namespace quillom

@@ -5,12 +5,24 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/pad_listing.h"
 
 namespace quillom {
+
+struct PlatformHostOptions {
+    // Every pad keeps the order in which its driver lists its controls, even one that could be
+    // read in the standard layout of the help picture (SDL's known pads on Linux). Windows has
+    // only its drivers' order.
+    bool raw_pad_layout = false;
+};
 
 // Opens the platform's host. Returns nullptr with a one-line reason in `error` when the
 // platform's services cannot be reached (on Linux: no X display, or one without XTEST).
 // CreatePlatformHost() does the same and writes the reason to standard error itself.
-std::unique_ptr<Host> OpenPlatformHost(std::string& error);
+std::unique_ptr<Host> OpenPlatformHost(std::string& error, const PlatformHostOptions& options = {});
+std::unique_ptr<Host> CreatePlatformHost(const PlatformHostOptions& options);
+
+// The pads at ids 0..3 as a host opened now with `options` would read them. Needs no display.
+PadList ListPlatformPads(const PlatformHostOptions& options = {});
 
 } // namespace quillom

@@ -1,3 +1,4 @@
+// Environment settings for Qt's window-system plugin, made before the QApplication exists.
 #include "mainwindow/window_system.h"
 
 #include <QByteArray>
@@ -6,6 +7,11 @@
 namespace quillom {
 
 void TuneWindowSystem() {
+#if defined(Q_OS_LINUX)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+#endif
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }

@@ -4,6 +4,10 @@
 
 namespace quillom {
 
+// On Linux the window is an X11 client (Qt's xcb platform) unless the user chose a platform in
+// QT_QPA_PLATFORM: in a Wayland session it then lives in Xwayland beside the game, where its key
+// capture reads X key codes and the host's keys and clicks arrive, rather than as a Wayland
+// window whose keys the host could not name.
 // On X11, small repaints go to the server in the request itself rather than through shared
 // memory: the live view repaints a few hundred pixels on every 5 ms tick while a stick moves,
 // and each shared-memory image makes Qt wait for the server's completion event, which wakes

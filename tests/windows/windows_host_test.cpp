@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/platform_host.h"
+
 namespace quillom {
 namespace {
 
@@ -373,6 +375,12 @@ TEST(WindowsHostPads, NoPadAnswersNonZeroAndLeavesTheSampleAlone) {
         const JoyInfoEx before = sample;
         EXPECT_NE(host->joyGetPosEx(id, sample), kJoyNoError);
         EXPECT_TRUE(sample == before);
+    }
+    // The command line's pad list says the same, through the platform's one door.
+    for (const PadList& list : {ListWindowsPads(), ListPlatformPads()}) {
+        for (const PadListing& pad : list) {
+            EXPECT_FALSE(pad.present);
+        }
     }
 }
 

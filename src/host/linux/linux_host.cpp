@@ -1,11 +1,10 @@
-// The Linux host. Pads come from SDL2's joystick API and are given winmm-style ids 0..3; keys,
-// mouse buttons and relative moves go out through XTest on the host's own X connection, the
-// cursor through XWarpPointer and XQueryPointer, the title from the window manager's hints.
+// The Linux host. Pads come from SDL2 (sdl_pads.h) as winmm-style ids 0..3; keys, mouse
+// buttons and relative moves go out through XTest on the host's own X connection, the cursor
+// through XWarpPointer and XQueryPointer, the title from the window manager's hints.
 #include "host/linux/linux_host.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include <SDL.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
+#include "host/linux/sdl_pads.h"
 #include "host/linux/vk_keysym.h"
 
 namespace quillom {
@@ -96,51 +95,6 @@ std::string UpToNul(const char* text, size_t n) {
     return std::string(text, strnlen(text, n));
 }
 
-constexpr uint32_t kPovCentred = 65535;
-constexpr uint32_t kAxisAbsent = 32767;
-
-// Axis k as winmm reports it: 0..65535, or the centre for an axis the pad does not have.
-uint32_t AxisReading(SDL_Joystick* pad, int axes, int k) {
-    return k < axes ? uint32_t(int32_t(SDL_JoystickGetAxis(pad, k)) + 32768) : kAxisAbsent;
-}
-
-// Bit b set while button b + 1 is down, for the first `limit` buttons.
-uint32_t ButtonBits(SDL_Joystick* pad, int limit) {
-    uint32_t bits = 0;
-    const int count = std::min(SDL_JoystickNumButtons(pad), limit);
-    for (int b = 0; b < count; ++b) {
-        if (SDL_JoystickGetButton(pad, b) != 0) {
-            bits |= 1u << b;
-        }
-    }
-    return bits;
-}
-
-// Hundredths of a degree clockwise from up; centred, or a combination no D-pad can make, is
-// 65535.
-uint32_t PovFromHat(Uint8 hat) {
-    switch (hat) {
-    case SDL_HAT_UP:
-        return 0;
-    case SDL_HAT_RIGHTUP:
-        return 4500;
-    case SDL_HAT_RIGHT:
-        return 9000;
-    case SDL_HAT_RIGHTDOWN:
-        return 13500;
-    case SDL_HAT_DOWN:
-        return 18000;
-    case SDL_HAT_LEFTDOWN:
-        return 22500;
-    case SDL_HAT_LEFT:
-        return 27000;
-    case SDL_HAT_LEFTUP:
-        return 31500;
-    default:
-        return kPovCentred;
-    }
-}
-
 // The longest title read, in 32-bit units of the property.
 constexpr long kMaxTitleLength = 16384;
 
@@ -162,21 +116,17 @@ public:
     std::string ForegroundTitle() override;
 
 private:
-    static constexpr uint32_t kPadIds = 4;
-
-    struct PadSlot {
-        SDL_JoystickID instance = -1;
-        SDL_Joystick* joystick = nullptr;
+    // The server's pointer devices as XInput 2 lists them.
+    struct PointerDevices {
+        // False without XInput 2: nothing below is known then.
+        bool known = false;
+        // The XTest pointer under the client's master pointer, or -1.
+        int xtest = -1;
+        // Whether a pointer that is no XTest one is attached: a mouse, or the server's own.
+        bool others = false;
     };
-
-    // Pads.
-    void StartPads();
-    void StopPads();
-    void UpdatePads();
-    void AssignPadIds();
-    SDL_Joystick* PadAt(uint32_t id);
-
-    bool XTestMotionIsUnscaled();
+    PointerDevices QueryPointerDevices();
+    bool XTestMotionIsUnscaled(const PointerDevices& pointers);
     void MoveBy(int32_t dx, int32_t dy);
 
     // Titles.
@@ -193,8 +143,7 @@ private:
     Atom net_wm_name_;
     Atom utf8_string_;
 
-    bool pads_started_ = false;
-    std::array<PadSlot, kPadIds> pads_{};
+    SdlPads pads_;
 
     // The keycode pressed for each virtual-key code still down, so that its release lifts the
     // same key even if the keyboard map changed in between.
@@ -204,20 +153,24 @@ private:
 
     // Moves go out as relative motion; otherwise as absolute motion from the cursor.
     bool relative_moves_ = false;
+    // The cursor is placed with a warp; otherwise with absolute XTest motion.
+    bool warp_cursor_ = true;
 };
 
 LinuxHost::LinuxHost(Display* display, const LinuxHostOptions& options)
     : display_(display), root_(DefaultRootWindow(display)),
       net_active_window_(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)),
       net_wm_name_(XInternAtom(display, "_NET_WM_NAME", False)),
-      utf8_string_(XInternAtom(display, "UTF8_STRING", False)) {
+      utf8_string_(XInternAtom(display, "UTF8_STRING", False)), pads_(options.raw_pad_layout) {
     WatchErrors(display_);
-    relative_moves_ = options.relative_motion && XTestMotionIsUnscaled();
-    StartPads();
+    const PointerDevices pointers = QueryPointerDevices();
+    relative_moves_ = options.relative_motion && XTestMotionIsUnscaled(pointers);
+    warp_cursor_ = !pointers.known || pointers.others;
+    pads_.Start(); // without SDL there are no pads: every id answers "unplugged"
 }
 
 LinuxHost::~LinuxHost() {
-    StopPads();
+    pads_.Stop();
     // Lift whatever is still held: the server keeps a synthesized key or button down after its
     // client has gone, and the user would be left with a key that types on its own.
     for (const KeyCode keycode : held_keycodes_) {
@@ -238,145 +191,22 @@ LinuxHost::~LinuxHost() {
 
 // --- pads -------------------------------------------------------------------------------------
 
-void LinuxHost::StartPads() {
-    // Pads must keep reporting while another window (the game) has the focus, and SDL must not
-    // take over Ctrl+C from the program.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
-        return; // no pads: every id answers "unplugged"
-    }
-    pads_started_ = true;
-    // Only arrivals and departures are read from the event queue; the state is read directly,
-    // so the per-change events would only pile up.
-    for (Uint32 type :
-         {Uint32(SDL_JOYAXISMOTION), Uint32(SDL_JOYBALLMOTION), Uint32(SDL_JOYHATMOTION),
-          Uint32(SDL_JOYBUTTONDOWN), Uint32(SDL_JOYBUTTONUP)}) {
-        SDL_EventState(type, SDL_IGNORE);
-    }
-#if SDL_VERSION_ATLEAST(2, 24, 0)
-    SDL_EventState(SDL_JOYBATTERYUPDATED, SDL_IGNORE);
-#endif
-    SDL_EventState(SDL_JOYDEVICEADDED, SDL_ENABLE);
-    SDL_EventState(SDL_JOYDEVICEREMOVED, SDL_ENABLE);
-    SDL_JoystickUpdate();
-    SDL_FlushEvents(SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED);
-    AssignPadIds();
-}
-
-void LinuxHost::StopPads() {
-    if (!pads_started_) {
-        return;
-    }
-    for (PadSlot& slot : pads_) {
-        if (slot.joystick != nullptr) {
-            SDL_JoystickClose(slot.joystick);
-        }
-        slot = {};
-    }
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    pads_started_ = false;
-}
-
-// Runs on every pad call: reads what the drivers have, and looks at the device list again only
-// when a pad arrived or left.
-void LinuxHost::UpdatePads() {
-    if (!pads_started_) {
-        return;
-    }
-    SDL_JoystickUpdate();
-    SDL_Event events[8];
-    bool changed = false;
-    while (SDL_PeepEvents(events, int(std::size(events)), SDL_GETEVENT, SDL_JOYDEVICEADDED,
-                          SDL_JOYDEVICEREMOVED) > 0) {
-        changed = true;
-    }
-    if (changed) {
-        AssignPadIds();
-    }
-}
-
-// A pad keeps its id while it stays attached; a pad without an id takes the lowest free one,
-// in the order SDL lists the pads. A fifth pad waits until an id frees up.
-void LinuxHost::AssignPadIds() {
-    const int count = SDL_NumJoysticks();
-    auto listed = [count](SDL_JoystickID instance) {
-        for (int i = 0; i < count; ++i) {
-            if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
-                return true;
-            }
-        }
-        return false;
-    };
-    for (PadSlot& slot : pads_) {
-        if (slot.joystick != nullptr &&
-            (!SDL_JoystickGetAttached(slot.joystick) || !listed(slot.instance))) {
-            SDL_JoystickClose(slot.joystick);
-            slot = {};
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(i);
-        if (instance < 0 || std::any_of(pads_.begin(), pads_.end(), [instance](const PadSlot& s) {
-                return s.instance == instance;
-            })) {
-            continue;
-        }
-        auto free_slot = std::find_if(pads_.begin(), pads_.end(),
-                                      [](const PadSlot& s) { return s.joystick == nullptr; });
-        if (free_slot == pads_.end()) {
-            break;
-        }
-        if (SDL_Joystick* joystick = SDL_JoystickOpen(i); joystick != nullptr) {
-            *free_slot = {instance, joystick};
-        }
-    }
-}
-
-SDL_Joystick* LinuxHost::PadAt(uint32_t id) {
-    if (id >= kPadIds || pads_[id].joystick == nullptr) {
-        return nullptr;
-    }
-    if (!SDL_JoystickGetAttached(pads_[id].joystick)) {
-        // Gone without its event having been read yet.
-        AssignPadIds();
-    }
-    return pads_[id].joystick;
-}
-
 uint32_t LinuxHost::joyGetPos(uint32_t id, JoyInfo& info) {
-    UpdatePads();
-    SDL_Joystick* pad = PadAt(id);
-    if (pad == nullptr) {
+    pads_.Update();
+    JoyInfoEx full;
+    if (!pads_.Read(id, full)) {
         return kJoyErrUnplugged;
     }
-    const int axes = SDL_JoystickNumAxes(pad);
-    info.wXpos = AxisReading(pad, axes, 0);
-    info.wYpos = AxisReading(pad, axes, 1);
-    info.wZpos = AxisReading(pad, axes, 2);
-    info.wButtons = ButtonBits(pad, 16);
+    info.wXpos = full.dwXpos;
+    info.wYpos = full.dwYpos;
+    info.wZpos = full.dwZpos;
+    info.wButtons = full.dwButtons & 0xFFFFu; // winmm's short record has buttons 1 to 16
     return kJoyNoError;
 }
 
 uint32_t LinuxHost::joyGetPosEx(uint32_t id, JoyInfoEx& info) {
-    UpdatePads();
-    SDL_Joystick* pad = PadAt(id);
-    if (pad == nullptr) {
-        return kJoyErrUnplugged;
-    }
-    const int axes = SDL_JoystickNumAxes(pad);
-    uint32_t* const fields[] = {&info.dwXpos, &info.dwYpos, &info.dwZpos,
-                                &info.dwRpos, &info.dwUpos, &info.dwVpos};
-    for (int k = 0; k < 6; ++k) {
-        *fields[k] = AxisReading(pad, axes, k);
-    }
-    info.dwButtons = ButtonBits(pad, 32);
-    info.dwButtonNumber = uint32_t(std::popcount(info.dwButtons));
-    info.dwPOV =
-        SDL_JoystickNumHats(pad) > 0 ? PovFromHat(SDL_JoystickGetHat(pad, 0)) : kPovCentred;
-    info.dwReserved1 = 0;
-    info.dwReserved2 = 0;
-    return kJoyNoError;
+    pads_.Update();
+    return pads_.Read(id, info) ? kJoyNoError : kJoyErrUnplugged;
 }
 
 // --- keys and buttons -------------------------------------------------------------------------
@@ -455,8 +285,17 @@ void LinuxHost::MoveBy(int32_t dx, int32_t dy) {
     }
 }
 
+// A warp is the quiet way to place the cursor: it reaches clients as motion but is no input of
+// a device. Xwayland serves it through its Wayland seat's pointer, and without any seat (a
+// compositor with no input devices at all) it ends on a null pointer and takes every X client
+// down with it. A server with no pointer of its own therefore gets the cursor moved by XTest,
+// as by a device.
 bool LinuxHost::SetCursorPos(int32_t x, int32_t y) {
-    XWarpPointer(display_, None, root_, 0, 0, 0, 0, ClampToWire(x), ClampToWire(y));
+    if (warp_cursor_) {
+        XWarpPointer(display_, None, root_, 0, 0, 0, 0, ClampToWire(x), ClampToWire(y));
+    } else {
+        XTestFakeMotionEvent(display_, -1, ClampToWire(x), ClampToWire(y), CurrentTime);
+    }
     XFlush(display_);
     return true;
 }
@@ -522,11 +361,8 @@ bool ReadDeviceInt(Display* display, int device, Atom property, int32_t& value) 
     return ok;
 }
 
-// Whether relative motion sent through XTest reaches the cursor unscaled. Current X servers
-// never accelerate their XTest pointers, which therefore carry no acceleration properties at
-// all; older ones accelerated them like a mouse unless the device's profile was "none" (-1).
-// Without XInput 2 there is no telling.
-bool LinuxHost::XTestMotionIsUnscaled() {
+LinuxHost::PointerDevices LinuxHost::QueryPointerDevices() {
+    PointerDevices found;
     int opcode = 0;
     int event = 0;
     int error = 0;
@@ -534,32 +370,45 @@ bool LinuxHost::XTestMotionIsUnscaled() {
     int minor = 0;
     if (XQueryExtension(display_, "XInputExtension", &opcode, &event, &error) == 0 ||
         XIQueryVersion(display_, &major, &minor) != Success) {
-        return false;
+        return found;
     }
+    found.known = true;
     const Atom xtest_device = XInternAtom(display_, "XTEST Device", True);
     int client_pointer = 0;
-    if (xtest_device == None || XIGetClientPointer(display_, None, &client_pointer) == 0) {
-        return false;
-    }
-    int xtest_pointer = -1;
+    XIGetClientPointer(display_, None, &client_pointer);
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
-    for (int i = 0; i < count && xtest_pointer < 0; ++i) {
+    for (int i = 0; i < count; ++i) {
         const XIDeviceInfo& d = devices[i];
+        if (d.use != XISlavePointer && d.use != XIFloatingSlave) {
+            continue;
+        }
         int32_t is_xtest = 0;
-        if (d.use == XISlavePointer && d.attachment == client_pointer &&
-            ReadDeviceInt(display_, d.deviceid, xtest_device, is_xtest) && is_xtest != 0) {
-            xtest_pointer = d.deviceid;
+        if (xtest_device != None && ReadDeviceInt(display_, d.deviceid, xtest_device, is_xtest) &&
+            is_xtest != 0) {
+            if (d.use == XISlavePointer && d.attachment == client_pointer && found.xtest < 0) {
+                found.xtest = d.deviceid;
+            }
+        } else if (d.use == XISlavePointer) {
+            found.others = true;
         }
     }
     XIFreeDeviceInfo(devices);
-    if (xtest_pointer < 0) {
+    return found;
+}
+
+// Whether relative motion sent through XTest reaches the cursor unscaled. Current X servers
+// never accelerate their XTest pointers, which therefore carry no acceleration properties at
+// all; older ones accelerated them like a mouse unless the device's profile was "none" (-1).
+// Without XInput 2 there is no telling.
+bool LinuxHost::XTestMotionIsUnscaled(const PointerDevices& pointers) {
+    if (pointers.xtest < 0) {
         return false;
     }
     const Atom accel_profile = XInternAtom(display_, "Device Accel Profile", True);
     int32_t profile = 0;
     return accel_profile == None ||
-           !ReadDeviceInt(display_, xtest_pointer, accel_profile, profile) || profile == -1;
+           !ReadDeviceInt(display_, pointers.xtest, accel_profile, profile) || profile == -1;
 }
 
 // --- the foreground title ---------------------------------------------------------------------
@@ -682,9 +531,14 @@ std::unique_ptr<Host> OpenLinuxHost(std::string& error, const LinuxHostOptions& 
     Display* display = XOpenDisplay(name);
     if (display == nullptr) {
         const char* shown = name != nullptr ? name : std::getenv("DISPLAY");
+        // In a Wayland session the X display is Xwayland's, which the compositor may start
+        // only on demand or not at all.
         error = shown != nullptr && *shown != '\0'
-                    ? "Quillom needs an X11 display and cannot open \"" + std::string(shown) + "\"."
-                    : std::string("Quillom needs an X11 display, and DISPLAY is not set.");
+                    ? "Quillom needs an X server, or Xwayland in a Wayland session, and cannot "
+                      "open the display \"" +
+                          std::string(shown) + "\"."
+                    : std::string("Quillom needs an X server, or Xwayland in a Wayland session, "
+                                  "and DISPLAY is not set.");
         return nullptr;
     }
     int event_base = 0;
@@ -698,6 +552,17 @@ std::unique_ptr<Host> OpenLinuxHost(std::string& error, const LinuxHostOptions& 
         return nullptr;
     }
     return std::make_unique<LinuxHost>(display, options);
+}
+
+PadList ListLinuxPads(const LinuxHostOptions& options) {
+    PadList list{};
+    SdlPads pads(options.raw_pad_layout);
+    if (pads.Start()) {
+        for (uint32_t id = 0; id < list.size(); ++id) {
+            list[id] = pads.Describe(id);
+        }
+    }
+    return list;
 }
 
 } // namespace quillom

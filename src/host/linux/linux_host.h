@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/pad_listing.h"
 
 namespace quillom {
 
@@ -17,11 +18,19 @@ struct LinuxHostOptions {
     // accelerate their XTest pointers), else as below. False: always send each move as an
     // absolute motion to the cursor's position plus (dx, dy), which is never accelerated.
     bool relative_motion = true;
+    // Pads SDL's game-controller database knows fill the record in the standard layout of the
+    // help picture; the others keep their driver's order. True: every pad keeps its driver's
+    // order.
+    bool raw_pad_layout = false;
 };
 
 // Opens the host on its own X connection. Returns nullptr with a one-line reason in `error`
 // when the X display cannot be opened or lacks the XTEST extension. When SDL's joystick
 // subsystem cannot start, the host still opens and simply has no pads.
 std::unique_ptr<Host> OpenLinuxHost(std::string& error, const LinuxHostOptions& options = {});
+
+// The pads a host opened now with `options` would find at ids 0..3, and in which layout it would
+// read each. Starts SDL's pad subsystems for the while and needs no X display.
+PadList ListLinuxPads(const LinuxHostOptions& options = {});
 
 } // namespace quillom

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <type_traits>
 
@@ -49,6 +50,25 @@ struct SampleBuffer {
 static_assert(sizeof(SampleBuffer) == kSampleSize);
 static_assert(std::is_trivially_copyable_v<JoyInfoEx>);
 
+// UTF-16 text to UTF-8. Empty when the text cannot be converted.
+std::string WideToUtf8(const std::wstring& wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int wide_length = int(wide.size());
+    const int utf8_length =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+    if (utf8_length <= 0) {
+        return {};
+    }
+    std::string utf8(std::size_t(utf8_length), '\0');
+    if (::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, utf8.data(), utf8_length,
+                              nullptr, nullptr) != utf8_length) {
+        return {};
+    }
+    return utf8;
+}
+
 // 8-bit text in the system's ANSI code page to UTF-8, through UTF-16. Empty when the text
 // cannot be converted.
 std::string AnsiToUtf8(const char* text, int length) {
@@ -63,17 +83,7 @@ std::string AnsiToUtf8(const char* text, int length) {
     if (::MultiByteToWideChar(CP_ACP, 0, text, length, wide.data(), wide_length) != wide_length) {
         return {};
     }
-    const int utf8_length =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
-    if (utf8_length <= 0) {
-        return {};
-    }
-    std::string utf8(std::size_t(utf8_length), '\0');
-    if (::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, utf8.data(), utf8_length,
-                              nullptr, nullptr) != utf8_length) {
-        return {};
-    }
-    return utf8;
+    return WideToUtf8(wide);
 }
 
 class WindowsHost final : public Host {
@@ -151,6 +161,26 @@ public:
 };
 
 } // namespace
+
+PadList ListWindowsPads() {
+    PadList list{};
+    for (UINT id = 0; id < list.size(); ++id) {
+        JOYINFO probe{};
+        if (::joyGetPos(id, &probe) != JOYERR_NOERROR) {
+            continue;
+        }
+        PadListing& pad = list[id];
+        pad.present = true;
+        JOYCAPSW caps{};
+        if (::joyGetDevCapsW(id, &caps, sizeof caps) == JOYERR_NOERROR) {
+            pad.name = WideToUtf8(std::wstring(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN)));
+            pad.axes = int(caps.wNumAxes);
+            pad.buttons = int(caps.wNumButtons);
+            pad.hats = (caps.wCaps & JOYCAPS_HASPOV) != 0 ? 1 : 0;
+        }
+    }
+    return list;
+}
 
 std::unique_ptr<Host> CreateWindowsHost() {
     return std::make_unique<WindowsHost>();

@@ -1,0 +1,161 @@
+// The command line: parsing, the usage and version texts, the pad list, and the exit statuses of
+// the answers that need no window.
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <iterator>
+#include <ostream>
+#include <string_view>
+
+#ifndef QUILLOM_VERSION
+#error "QUILLOM_VERSION must be defined by the build"
+#endif
+
+namespace quillom {
+
+namespace {
+
+constexpr std::string_view kPadLayoutOption = "--pad-layout";
+
+// Options QApplication reads itself. Qt takes them with one dash or two.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "display",         "geometry",           "title",         "icon",
+    "style",           "stylesheet",
+};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// The option's name without its leading dashes and any "=value", when it has one or two
+// dashes; empty otherwise.
+std::string_view QtName(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') {
+        return {};
+    }
+    arg.remove_prefix(arg[1] == '-' ? 2 : 1);
+    return arg.substr(0, arg.find('='));
+}
+
+template <size_t N> bool Contains(const std::string_view (&names)[N], std::string_view name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CommandLine result;
+    bool help = false;
+    bool version = false;
+    bool list_pads = false;
+    auto fail = [&result](std::string message) {
+        if (result.error.empty()) {
+            result.error = "quillom: " + std::move(message);
+        }
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+        const std::string_view qt_name = QtName(arg);
+        const bool has_value = arg.find('=') != std::string_view::npos;
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else if (arg == "--list-pads") {
+            list_pads = true;
+        } else if (arg.starts_with(kPadLayoutOption) &&
+                   (arg.size() == kPadLayoutOption.size() || arg[kPadLayoutOption.size()] == '=')) {
+            std::string_view value;
+            if (arg.size() > kPadLayoutOption.size()) {
+                value = arg.substr(kPadLayoutOption.size() + 1);
+            } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+                value = argv[++i];
+            }
+            if (value == "raw" || value == "standard") {
+                result.raw_pad_layout = value == "raw";
+            } else {
+                fail("--pad-layout takes raw or standard, not " + Quoted(value));
+            }
+        } else if (Contains(kQtFlags, qt_name) && !has_value) {
+            // Qt's flag: left in argv for the QApplication.
+        } else if (Contains(kQtOptionsWithValue, qt_name)) {
+            // Qt reads the value from the next argument.
+            if (!has_value && ++i >= argc) {
+                fail("option " + Quoted(arg) + " needs a value");
+            }
+        } else if (arg.starts_with("-")) {
+            fail("unknown option " + Quoted(arg));
+        } else {
+            fail("unexpected argument " + Quoted(arg));
+        }
+    }
+    if (help) {
+        result.action = CommandLine::Action::Help;
+        result.error.clear();
+    } else if (!result.error.empty()) {
+        result.action = CommandLine::Action::Fail;
+    } else if (version) {
+        result.action = CommandLine::Action::Version;
+    } else if (list_pads) {
+        result.action = CommandLine::Action::ListPads;
+    }
+    return result;
+}
+
+std::string UsageText() {
+    return "Usage: quillom [OPTION]...\n"
+           "Plays a keyboard-and-mouse game with a gamepad.\n"
+           "\n"
+           "  --pad-layout=standard  pads that SDL knows report their buttons and axes in the\n"
+           "                         layout of the help picture (the default; Linux)\n"
+           "  --pad-layout=raw       every pad reports its controls in its driver's order\n"
+           "  --list-pads            list the pads at ids 0 to 3 and exit\n"
+           "  -h, --help             show this help and exit\n"
+           "      --version          show the version and exit\n"
+           "\n"
+           "Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt.\n";
+}
+
+std::string VersionText() {
+    return std::string("quillom ") + QUILLOM_VERSION + "\n";
+}
+
+std::string PadLine(uint32_t id, const PadListing& pad) {
+    std::string line = std::to_string(id) + ": ";
+    if (!pad.present) {
+        return line + "no pad";
+    }
+    return line + pad.name + " (" + (pad.standard_layout ? "standard" : "raw") + " layout, " +
+           std::to_string(pad.axes) + " axes, " + std::to_string(pad.buttons) + " buttons, " +
+           std::to_string(pad.hats) + " hats)";
+}
+
+int FinishWithoutWindow(const CommandLine& command, std::ostream& out, std::ostream& err,
+                        const std::function<PadList()>& list_pads) {
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        out << UsageText();
+        return 0;
+    case CommandLine::Action::Version:
+        out << VersionText();
+        return 0;
+    case CommandLine::Action::ListPads: {
+        const PadList pads = list_pads();
+        for (uint32_t id = 0; id < pads.size(); ++id) {
+            out << PadLine(id, pads[id]) << '\n';
+        }
+        return 0;
+    }
+    case CommandLine::Action::Fail:
+        err << command.error << "\n" << UsageText();
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+    return 0;
+}
+
+} // namespace quillom

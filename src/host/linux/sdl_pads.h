@@ -1,0 +1,57 @@
+// SDL's pads behind the winmm-style ids 0..3, read into the winmm record either in the standard
+// layout of the help picture (pads SDL's game-controller database knows) or in the order the
+// driver lists their controls. Needs no window system: the Linux host uses it, and so does the
+// pad list of the command line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <SDL.h>
+
+#include "host/host.h"
+#include "host/pad_listing.h"
+
+namespace quillom {
+
+class SdlPads {
+public:
+    // raw_layout: every pad keeps its driver's order, even one SDL knows.
+    explicit SdlPads(bool raw_layout) : raw_layout_(raw_layout) {}
+    ~SdlPads() { Stop(); }
+    SdlPads(const SdlPads&) = delete;
+    SdlPads& operator=(const SdlPads&) = delete;
+
+    // Starts SDL's joystick and game-controller subsystems and numbers the pads attached now.
+    // False when SDL cannot start them; every id then answers "unplugged".
+    bool Start();
+    void Stop();
+
+    // Reads what the drivers have; looks at the device list again only when a pad arrived or
+    // left since the last call.
+    void Update();
+
+    // Fills every field of `info` but dwSize and dwFlags from the pad at `id`; false, leaving
+    // `info` alone, when no pad answers there.
+    bool Read(uint32_t id, JoyInfoEx& info);
+
+    PadListing Describe(uint32_t id);
+
+private:
+    struct Slot {
+        SDL_JoystickID instance = -1;
+        SDL_Joystick* joystick = nullptr;
+        // Set for a pad read in the standard layout; it owns `joystick` then.
+        SDL_GameController* controller = nullptr;
+    };
+
+    void AssignIds();
+    Slot* At(uint32_t id);
+    static void Close(Slot& slot);
+
+    bool raw_layout_;
+    bool started_ = false;
+    std::array<Slot, kListedPadIds> slots_{};
+};
+
+} // namespace quillom

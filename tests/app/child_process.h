@@ -1,0 +1,49 @@
+// A program started by a test, with a changed environment and its output caught in files: the
+// built quillom, or the servers a test runs it under.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace quillom {
+
+// Variables to set (a value) or to remove (nullopt); the rest of the test's environment is kept.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts argv[0] (looked up in PATH when it has no slash). False with the reason in `error`.
+    bool Start(const std::vector<std::string>& argv, const EnvChanges& env, std::string& error);
+    // Waits for the end: the exit status, or 128 + the signal that ended it.
+    int Wait();
+    // Sends `signal` and waits.
+    int Stop(int signal);
+    bool Running() const { return pid_ > 0; }
+
+    // What it wrote so far.
+    std::string Out() const;
+    std::string Err() const;
+
+private:
+    pid_t pid_ = -1;
+    std::string dir_;
+};
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end.
+Finished RunToEnd(const std::vector<std::string>& argv, const EnvChanges& env = {});
+
+} // namespace quillom

@@ -1,0 +1,139 @@
+// The command line's parser, texts and exit statuses, without starting the program.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace quillom {
+namespace {
+
+CommandLine Parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "quillom");
+    return ParseCommandLine(int(args.size()), args.data());
+}
+
+TEST(CommandLine, ParsesActionsLayoutsAndMistakes) {
+    using Action = CommandLine::Action;
+    struct Case {
+        std::vector<const char*> args;
+        Action action;
+        bool raw;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, Action::Run, false, ""},
+        {{"--pad-layout=raw"}, Action::Run, true, ""},
+        {{"--pad-layout=standard"}, Action::Run, false, ""},
+        {{"--pad-layout", "raw"}, Action::Run, true, ""},
+        {{"--pad-layout=raw", "--pad-layout=standard"}, Action::Run, false, ""},
+        {{"--help"}, Action::Help, false, ""},
+        {{"-h"}, Action::Help, false, ""},
+        // Help answers even a line with a mistake in it.
+        {{"--bogus", "--help"}, Action::Help, false, ""},
+        {{"--version"}, Action::Version, false, ""},
+        {{"--version", "--list-pads"}, Action::Version, false, ""},
+        {{"--list-pads"}, Action::ListPads, false, ""},
+        {{"--list-pads", "--pad-layout=raw"}, Action::ListPads, true, ""},
+        // Qt's own options are left to Qt, with their values.
+        {{"-platform", "xcb", "--style", "fusion", "-style=fusion", "-reverse"},
+         Action::Run,
+         false,
+         ""},
+        {{"--bogus"}, Action::Fail, false, "quillom: unknown option '--bogus'"},
+        {{"--list-pads", "-x"}, Action::Fail, false, "quillom: unknown option '-x'"},
+        {{"--pad-layoutraw"}, Action::Fail, false, "quillom: unknown option '--pad-layoutraw'"},
+        {{"--help=me", "--version"}, Action::Fail, false, "quillom: unknown option '--help=me'"},
+        {{"-reverse=1"}, Action::Fail, false, "quillom: unknown option '-reverse=1'"},
+        {{"-"}, Action::Fail, false, "quillom: unknown option '-'"},
+        {{"profile.txt"}, Action::Fail, false, "quillom: unexpected argument 'profile.txt'"},
+        {{"--pad-layout=diagonal"},
+         Action::Fail,
+         false,
+         "quillom: --pad-layout takes raw or standard, not 'diagonal'"},
+        {{"--pad-layout"},
+         Action::Fail,
+         false,
+         "quillom: --pad-layout takes raw or standard, not ''"},
+        {{"-platform"}, Action::Fail, false, "quillom: option '-platform' needs a value"},
+        // The first mistake is the one named.
+        {{"--one", "--two"}, Action::Fail, false, "quillom: unknown option '--one'"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* a : c.args) {
+            shown += std::string(a) + " ";
+        }
+        const CommandLine parsed = Parse(c.args);
+        EXPECT_EQ(parsed.action, c.action) << shown;
+        EXPECT_EQ(parsed.raw_pad_layout, c.raw) << shown;
+        EXPECT_EQ(parsed.error, c.error) << shown;
+    }
+}
+
+TEST(CommandLine, PadLines) {
+    PadListing xbox{true, "Xbox 360 Controller", true, 6, 11, 1};
+    PadListing stick{true, "Thrustmaster T.16000M", false, 4, 16, 1};
+    EXPECT_EQ(PadLine(0, xbox),
+              "0: Xbox 360 Controller (standard layout, 6 axes, 11 buttons, 1 hats)");
+    EXPECT_EQ(PadLine(2, stick),
+              "2: Thrustmaster T.16000M (raw layout, 4 axes, 16 buttons, 1 hats)");
+    EXPECT_EQ(PadLine(3, PadListing{}), "3: no pad");
+}
+
+struct Finished {
+    int status;
+    std::string out;
+    std::string err;
+    int listings;
+};
+
+Finished Finish(std::vector<const char*> args) {
+    const CommandLine command = Parse(std::move(args));
+    std::ostringstream out;
+    std::ostringstream err;
+    int listings = 0;
+    const int status = FinishWithoutWindow(command, out, err, [&listings] {
+        ++listings;
+        PadList pads{};
+        pads[1] = {true, "PS4 Controller", true, 6, 16, 0};
+        return pads;
+    });
+    return {status, out.str(), err.str(), listings};
+}
+
+TEST(CommandLine, AnswersWithoutAWindow) {
+    const Finished help = Finish({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, UsageText());
+    EXPECT_EQ(help.err, "");
+    // The usage names every option.
+    for (const char* option :
+         {"--pad-layout=standard", "--pad-layout=raw", "--list-pads", "--help", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+
+    const Finished version = Finish({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("quillom ") + QUILLOM_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+
+    const Finished pads = Finish({"--list-pads"});
+    EXPECT_EQ(pads.status, 0);
+    EXPECT_EQ(pads.out, "0: no pad\n"
+                        "1: PS4 Controller (standard layout, 6 axes, 16 buttons, 0 hats)\n"
+                        "2: no pad\n"
+                        "3: no pad\n");
+    EXPECT_EQ(pads.listings, 1);
+
+    const Finished wrong = Finish({"--list-pads", "--bogus"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err, "quillom: unknown option '--bogus'\n" + UsageText());
+    EXPECT_EQ(wrong.listings, 0);
+}
+
+} // namespace
+} // namespace quillom

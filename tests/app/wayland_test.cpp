@@ -1,0 +1,550 @@
+// The program in a Wayland session: a private Weston with Xwayland (headless, or on the x11
+// backend inside a private Xvfb, whose pointer and keyboard give the session a seat). The main
+// window, the Linux host and a virtual pad are put together as the program does, with the
+// environment of a Wayland desktop; an X client of the test's own watches what arrives in
+// Xwayland. The built program itself is started there too.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "engine/mapper_state.h"
+#include "host/linux/linux_host.h"
+#include "mainwindow/main_form.h"
+#include "mainwindow/message_boxes.h"
+#include "mainwindow/widgets.h"
+#include "mainwindow/window_system.h"
+#include "weston_server.h"
+#include "xvfb_server.h"
+
+namespace quillom {
+namespace {
+
+// Set up by main() before the QApplication exists.
+WestonServer* g_session = nullptr;
+bool g_seat = false; // the session has a seat with a pointer (the x11 backend)
+
+class CountingBoxes final : public MessageBoxes {
+public:
+    void ShowOk(const QString& text) override { shown.push_back(text); }
+    bool AskYesNo(const QString&) override { return true; }
+    std::vector<QString> shown;
+};
+
+// Handles Qt's events until `done` or a minute has gone by; blocks only while no event comes.
+bool PumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// The test's own X client in Xwayland.
+class Witness {
+public:
+    Witness() : display_(XOpenDisplay(nullptr)) {}
+    ~Witness() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    Witness(const Witness&) = delete;
+    Witness& operator=(const Witness&) = delete;
+
+    Display* display() const { return display_; }
+    Window root() const { return DefaultRootWindow(display_); }
+
+    // A window of its own, mapped, watching keys and buttons. The window manager frames a
+    // managed window and moves it where the compositor places it, some time after it is
+    // mapped; an unmanaged one stays at (100, 100), and the compositor shows it there.
+    enum class Kind { Managed, Unmanaged };
+    Window MakeWindow(Kind kind) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = kind == Kind::Unmanaged ? True : False;
+        attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+        attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ExposureMask;
+        window_ = XCreateWindow(display_, root(), 100, 100, 400, 300, 0, CopyFromParent,
+                                InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+        XMapWindow(display_, window_);
+        XEvent e;
+        XWindowEvent(display_, window_, ExposureMask, &e);
+        return window_;
+    }
+    // The window's top left corner on the root.
+    std::pair<int, int> RootPosition(Window w) const {
+        int x = 0;
+        int y = 0;
+        Window child = None;
+        XTranslateCoordinates(display_, w, root(), 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+    void DropEvents() { XSync(display_, True); }
+    // The next key press or button press on the window, once the server has handled all that
+    // the host sent (the host's round trip comes first).
+    bool NextEvent(Host& host, int type, XEvent& event) {
+        Point p;
+        host.GetCursorPos(p);
+        XSync(display_, False);
+        return XCheckTypedWindowEvent(display_, window_, type, &event) == True;
+    }
+    bool KeyDown(Host& host, KeyCode keycode) {
+        Point p;
+        host.GetCursorPos(p);
+        char keys[32];
+        XQueryKeymap(display_, keys);
+        return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
+    }
+    // Xwayland's pointer, once the server has handled all that the host sent.
+    std::pair<int, int> Pointer(Host& host) const {
+        Point p;
+        host.GetCursorPos(p);
+        return Pointer();
+    }
+    std::pair<int, int> Pointer() const {
+        Window root_return = None;
+        Window child = None;
+        int x = 0;
+        int y = 0;
+        int wx = 0;
+        int wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(display_, root(), &root_return, &child, &x, &y, &wx, &wy, &mask);
+        return {x, y};
+    }
+
+private:
+    Display* display_;
+    Window window_ = None;
+};
+
+// The session's own pointer, where it has one: the outer X server's, over Weston's output
+// window there. Positions are the session's, which are Xwayland's root positions.
+class SessionPointer {
+public:
+    SessionPointer() : outer_(XOpenDisplay(std::getenv("QUILLOM_OUTER_DISPLAY"))) {
+        if (outer_ == nullptr) {
+            return;
+        }
+        // Weston's output is the one window on the outer server.
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(outer_, DefaultRootWindow(outer_), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(outer_, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable) {
+                x_ = attributes.x;
+                y_ = attributes.y;
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    ~SessionPointer() {
+        if (outer_ != nullptr) {
+            XCloseDisplay(outer_);
+        }
+    }
+    SessionPointer(const SessionPointer&) = delete;
+    SessionPointer& operator=(const SessionPointer&) = delete;
+
+    bool Usable() const { return outer_ != nullptr; }
+    void MoveTo(int x, int y) {
+        XTestFakeMotionEvent(outer_, -1, x_ + x, y_ + y, CurrentTime);
+        XSync(outer_, False);
+    }
+    void Click() {
+        XTestFakeButtonEvent(outer_, Button1, True, CurrentTime);
+        XTestFakeButtonEvent(outer_, Button1, False, CurrentTime);
+        XSync(outer_, False);
+    }
+    // Moves over an X window at (x, y) and waits until Xwayland has followed: from then on no
+    // motion of the session's pointer is still on its way to Xwayland. (Keep well inside the
+    // window: near its edges the compositor's idea of where the window is can differ.)
+    bool MoveOverXWindowTo(const Witness& witness, int x, int y) {
+        MoveTo(x, y);
+        return PumpUntil([&] { return witness.Pointer() == std::make_pair(x, y); });
+    }
+
+private:
+    Display* outer_;
+    int x_ = 0;
+    int y_ = 0;
+};
+
+// Gives `w` the keyboard focus as a Wayland session does: the compositor focuses the surface
+// the user clicks, and Weston's X window manager passes that on as the X focus. (It takes back
+// any focus an X client sets by itself, and a session without a seat focuses nothing.) A window
+// just mapped may still be moved to where the compositor placed it, so the click is tried
+// again, at the window's position then, until the focus comes.
+bool ClickToFocus(const Witness& witness, Window w) {
+    SessionPointer pointer;
+    if (!pointer.Usable()) {
+        return false;
+    }
+    auto focused = [&witness, w] {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(witness.display(), &focus, &revert);
+        return focus == w;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!focused() && clock.elapsed() < 60000) {
+        const auto [wx, wy] = witness.RootPosition(w);
+        pointer.MoveTo(wx + 5, wy + 5);
+        pointer.Click();
+        QElapsedTimer attempt;
+        attempt.start();
+        while (!focused() && attempt.elapsed() < 500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            50);
+        }
+    }
+    return focused();
+}
+
+// An Xbox 360 pad as the kernel's xpad driver gives it to SDL, which maps it from its database.
+class XboxPad {
+public:
+    XboxPad() {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = 6;
+        desc.nbuttons = 11;
+        desc.nhats = 1;
+        desc.vendor_id = 0x045e;
+        desc.product_id = 0x028e;
+        desc.name = "Xbox 360 Controller";
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        EXPECT_GE(index, 0) << SDL_GetError();
+        joystick_ = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+        // At rest: sticks centred, the triggers (axes 2 and 5) at the bottom.
+        for (int axis = 0; axis < 6; ++axis) {
+            SDL_JoystickSetVirtualAxis(joystick_, axis, axis == 2 || axis == 5 ? -32768 : 0);
+        }
+    }
+    ~XboxPad() {
+        if (joystick_ == nullptr) {
+            return;
+        }
+        const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick_);
+        SDL_JoystickClose(joystick_);
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+            if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+                SDL_JoystickDetachVirtual(i);
+            }
+        }
+    }
+    XboxPad(const XboxPad&) = delete;
+    XboxPad& operator=(const XboxPad&) = delete;
+
+    // Y, the face button on top: button 1 of the help picture.
+    void North(bool down) {
+        SDL_JoystickSetVirtualButton(joystick_, 3, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+
+private:
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+// The pad, the host and the main window as the program puts them together.
+class WaylandSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        pad_ = std::make_unique<XboxPad>();
+        std::string error;
+        host_ = OpenLinuxHost(error);
+        ASSERT_NE(host_, nullptr) << error;
+        ASSERT_NE(witness_.display(), nullptr);
+        ASSERT_TRUE(dir_.isValid());
+        MainForm::Setup setup{state_, *host_,
+                              std::filesystem::path(dir_.path().toStdString()) / "TheSets.txt"};
+        setup.message_boxes = &boxes_;
+        setup.timers_run = false;
+        form_ = std::make_unique<MainForm>(setup);
+        form_->show();
+        ASSERT_TRUE(PumpUntil([this] { return form_->windowHandle()->isExposed(); }));
+    }
+    void TearDown() override {
+        form_.reset();
+        host_.reset();
+        pad_.reset();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+
+    Witness witness_;
+    QTemporaryDir dir_;
+    MapperState state_;
+    CountingBoxes boxes_;
+    std::unique_ptr<XboxPad> pad_;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<MainForm> form_;
+};
+
+TEST_F(WaylandSession, TheWindowIsAnX11WindowInXwayland) {
+    EXPECT_EQ(QGuiApplication::platformName(), "xcb");
+    EXPECT_EQ(std::string(DisplayString(witness_.display())), g_session->XDisplay());
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(witness_.display(), Window(form_->winId()), &attributes), 0);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    // The user's own choice of platform is kept.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TuneWindowSystem();
+    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+TEST_F(WaylandSession, AKeyBoxCapturesAKey) {
+    if (!g_seat) {
+        GTEST_SKIP() << "no window has the keyboard focus in a session without a seat";
+    }
+    auto* box = form_->Control<KeyBox>("TextK(0)");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(state_.ButtonKeys[1], 81);
+    ASSERT_TRUE(ClickToFocus(witness_, Window(form_->winId())));
+    ASSERT_TRUE(PumpUntil([this] { return form_->isActiveWindow(); }));
+    box->setFocus();
+    // Q typed on the keyboard, as the server sees it.
+    host_->keybd_event(81, 0, 0, 0);
+    host_->keybd_event(81, 0, kKeyEventKeyUp, 0);
+    ASSERT_TRUE(PumpUntil([this] { return state_.ButtonKeys[1] == 81; }));
+    EXPECT_EQ(box->text().toStdString(), "Q键");
+}
+
+TEST_F(WaylandSession, APadKeyPressReachesAnXClient) {
+    const Window game = witness_.MakeWindow(Witness::Kind::Managed);
+    ASSERT_NE(game, None);
+    if (g_seat) {
+        ASSERT_TRUE(ClickToFocus(witness_, game));
+        witness_.DropEvents();
+    }
+    // The pad was selected at start-up; output flows ("不进入游戏也模拟" is ticked by default).
+    ASSERT_EQ(state_.PadId, 0);
+    form_->FireTimer(MainForm::TimerId::Timer2);
+    ASSERT_TRUE(state_.SimulationOn);
+    constexpr KeyCode kKey1 = 10; // the key 1, bound to button 1 by default
+
+    pad_->North(true);
+    form_->FireTimer(MainForm::TimerId::TimerMain);
+    EXPECT_TRUE(witness_.KeyDown(*host_, kKey1));
+    XEvent event;
+    // The focused window gets the key; without a seat no window has the focus.
+    if (g_seat) {
+        ASSERT_TRUE(witness_.NextEvent(*host_, KeyPress, event));
+        EXPECT_EQ(event.xkey.keycode, kKey1);
+    }
+
+    pad_->North(false);
+    form_->FireTimer(MainForm::TimerId::TimerMain);
+    EXPECT_FALSE(witness_.KeyDown(*host_, kKey1));
+    if (g_seat) {
+        ASSERT_TRUE(witness_.NextEvent(*host_, KeyRelease, event));
+    }
+}
+
+// The desktop's X window manager names the X window that has the focus.
+TEST_F(WaylandSession, TheFocusedGamesTitleIsRead) {
+    if (!g_seat) {
+        GTEST_SKIP() << "no window has the focus in a session without a seat";
+    }
+    const Window game = witness_.MakeWindow(Witness::Kind::Managed);
+    const std::string title = "暗黑破壞神III";
+    XChangeProperty(witness_.display(), game,
+                    XInternAtom(witness_.display(), "_NET_WM_NAME", False),
+                    XInternAtom(witness_.display(), "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+    EXPECT_NE(host_->ForegroundTitle(), title);
+    ASSERT_TRUE(ClickToFocus(witness_, game));
+    EXPECT_EQ(host_->ForegroundTitle(), title);
+}
+
+// Xwayland's pointer is what X clients see: placing it is seen by them, and a click lands
+// where it was placed. (The pointer the compositor draws is not Xwayland's to move.)
+TEST_F(WaylandSession, CursorPlacementAndClicksReachXClients) {
+    form_->hide(); // nothing of ours over the game's window
+    const Window game = witness_.MakeWindow(Witness::Kind::Unmanaged);
+    const auto [wx, wy] = witness_.RootPosition(game);
+    if (g_seat) {
+        // The session's pointer rests over the game, as the player's would.
+        SessionPointer pointer;
+        ASSERT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 200, wy + 150));
+    }
+    ASSERT_TRUE(host_->SetCursorPos(wx + 50, wy + 60));
+    Point p;
+    ASSERT_TRUE(host_->GetCursorPos(p));
+    EXPECT_EQ(p.x, wx + 50);
+    EXPECT_EQ(p.y, wy + 60);
+    EXPECT_EQ(witness_.Pointer(*host_), std::make_pair(wx + 50, wy + 60));
+    host_->mouse_event(kMouseEventMove, 7, -4, 0, 0);
+    EXPECT_EQ(witness_.Pointer(*host_), std::make_pair(wx + 57, wy + 56));
+
+    witness_.DropEvents();
+    host_->mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
+    host_->mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);
+    XEvent event;
+    ASSERT_TRUE(witness_.NextEvent(*host_, ButtonPress, event));
+    EXPECT_EQ(event.xbutton.button, unsigned(Button1));
+    EXPECT_EQ(event.xbutton.x, 57);
+    EXPECT_EQ(event.xbutton.y, 56);
+    // The X server is still there for everyone.
+    Witness another;
+    EXPECT_NE(another.display(), nullptr);
+}
+
+// Where the session has a real pointer, its next motion over an X window puts Xwayland's
+// pointer back under it: a placement lasts until the mouse moves.
+TEST_F(WaylandSession, TheRealPointerTakesThePlacedOneBack) {
+    if (!g_seat) {
+        GTEST_SKIP() << "the headless session has no pointer";
+    }
+    form_->hide();
+    const Window game = witness_.MakeWindow(Witness::Kind::Unmanaged);
+    const auto [wx, wy] = witness_.RootPosition(game);
+    SessionPointer pointer;
+    ASSERT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 200, wy + 150));
+    host_->SetCursorPos(wx + 50, wy + 60);
+    EXPECT_EQ(witness_.Pointer(*host_), std::make_pair(wx + 50, wy + 60));
+    EXPECT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 300, wy + 250))
+        << "Xwayland's pointer stayed at " << witness_.Pointer().first << ","
+        << witness_.Pointer().second;
+}
+
+// The built program, started as a player would start it in a Wayland session (with Qt's
+// Wayland plugin installed, which Qt would otherwise pick): its window is an X11 window in
+// Xwayland.
+TEST(WaylandProgram, StartsAsAnX11ClientOfXwayland) {
+    EnvChanges env = g_session->SessionEnvironment();
+    env["QT_QPA_PLATFORM"] = std::nullopt;
+    Witness witness;
+    ASSERT_NE(witness.display(), nullptr);
+    XSelectInput(witness.display(), witness.root(), SubstructureNotifyMask);
+    XSync(witness.display(), False);
+    ChildProcess program;
+    std::string error;
+    ASSERT_TRUE(program.Start({QUILLOM_PROGRAM}, env, error)) << error;
+
+    // Some window of the program's is mapped: the main window, or the start-up message that
+    // tells why the web panel cannot start (as root with the browser's sandbox on).
+    auto program_window_mapped = [&witness] {
+        std::function<bool(Window, int)> search = [&](Window w, int depth) {
+            Window root = None;
+            Window parent = None;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(witness.display(), w, &root, &parent, &children, &count) == 0) {
+                return false;
+            }
+            bool found = false;
+            for (unsigned i = 0; i < count && !found; ++i) {
+                XClassHint hint{};
+                XWindowAttributes attributes{};
+                if (XGetClassHint(witness.display(), children[i], &hint) != 0) {
+                    found =
+                        std::string(hint.res_class) == "quillom" &&
+                        XGetWindowAttributes(witness.display(), children[i], &attributes) != 0 &&
+                        attributes.map_state == IsViewable;
+                    XFree(hint.res_name);
+                    XFree(hint.res_class);
+                }
+                found = found || (depth < 2 && search(children[i], depth + 1));
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            return found;
+        };
+        return search(DefaultRootWindow(witness.display()), 0);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    bool mapped = false;
+    while (!(mapped = program_window_mapped()) && clock.elapsed() < 120000) {
+        // Wait for the next change of the window tree (or a second, for a change one level
+        // down, which the root does not report).
+        XEvent event;
+        const int fd = ConnectionNumber(witness.display());
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(fd, &fds);
+        timeval second{1, 0};
+        if (XPending(witness.display()) == 0) {
+            select(fd + 1, &fds, nullptr, nullptr, &second);
+        }
+        while (XPending(witness.display()) > 0) {
+            XNextEvent(witness.display(), &event);
+        }
+    }
+    EXPECT_TRUE(mapped) << "no window of the program in Xwayland; it wrote:\n" << program.Err();
+    program.Stop(SIGKILL);
+}
+
+} // namespace
+} // namespace quillom
+
+// The session comes first: Qt must find it in the environment when the application is made.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    const char* backend = std::getenv("QUILLOM_WESTON_BACKEND");
+    const std::string wanted = backend != nullptr ? backend : "headless";
+    std::string error;
+    quillom::XvfbServer outer;
+    if (wanted == "x11") {
+        if (!outer.Start("1280x1024x24", error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        setenv("QUILLOM_OUTER_DISPLAY", outer.Display().c_str(), 1);
+        quillom::g_seat = true;
+    }
+    quillom::WestonServer session;
+    if (!session.Start(wanted, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    quillom::g_session = &session;
+    for (const auto& [name, value] : session.SessionEnvironment()) {
+        setenv(name.c_str(), value->c_str(), 1);
+    }
+    // As the program does: X11 unless the user chose otherwise.
+    unsetenv("QT_QPA_PLATFORM");
+    quillom::TuneWindowSystem();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    SDL_Quit();
+    session.Stop();
+    return result;
+}
