@@ -312,24 +312,100 @@ MainForm& TraceRunner::Form() const {
     return *form_;
 }
 
+// The commands of a trace, as replay-format.md lists them: each with its usage, how many words
+// follow it (kRestOfLine: the rest of the line is one text), when it may run, and its parser.
+// Only the number of words is checked here; each parser checks what they say.
+struct TraceRunner::Command {
+    enum class When { Anytime, BeforeStart, AfterStart };
+    static constexpr size_t kRestOfLine = size_t(-1);
+    static constexpr size_t kAnyNumber = size_t(-2);
+
+    std::string_view name;
+    std::string_view usage;
+    size_t min_words;
+    size_t max_words;
+    When when;
+    Action (TraceRunner::*parse)(const Args& args);
+};
+
+// One command's words after its name, and the text of the rest of its line.
+struct TraceRunner::Args {
+    std::string_view name;
+    std::vector<std::string_view> words;
+    std::string rest;
+};
+
+namespace {
+
+using When = TraceRunner::Command::When;
+
+} // namespace
+
+const TraceRunner::Command TraceRunner::kCommands[] = {
+    // The simulated machine.
+    {"pad", "pad ID [FIELD=VALUE ...]", 1, Command::kAnyNumber, When::Anytime,
+     &TraceRunner::ParsePad},
+    {"unplug", "unplug ID", 1, 1, When::Anytime, &TraceRunner::ParseUnplug},
+    {"cursor", "cursor X Y", 2, 2, When::Anytime, &TraceRunner::ParseCursor},
+    {"clip", "clip RIGHT BOTTOM", 2, 2, When::Anytime, &TraceRunner::ParseClip},
+    {"title", "title TEXT", 0, Command::kRestOfLine, When::Anytime, &TraceRunner::ParseTitle},
+    {"file", "file TEXT", 0, Command::kRestOfLine, When::BeforeStart, &TraceRunner::ParseFile},
+    {"file-empty", "file-empty", 0, 0, When::BeforeStart, &TraceRunner::ParseFileEmpty},
+    // The program.
+    {"start", "start", 0, 0, When::Anytime, &TraceRunner::ParseStart},
+    {"tick", "tick [N]", 0, 1, When::AfterStart, &TraceRunner::ParseTimer},
+    {"holds", "holds [N]", 0, 1, When::AfterStart, &TraceRunner::ParseTimer},
+    {"timer1", "timer1 [N]", 0, 1, When::AfterStart, &TraceRunner::ParseTimer},
+    {"timer2", "timer2 [N]", 0, 1, When::AfterStart, &TraceRunner::ParseTimer},
+    {"timerbd", "timerbd [N]", 0, 1, When::AfterStart, &TraceRunner::ParseTimer},
+    {"click", "click NAME", 1, 1, When::AfterStart, &TraceRunner::ParseClick},
+    {"check", "check NAME 0|1", 2, 2, When::AfterStart, &TraceRunner::ParseCheck},
+    {"option", "option Option1|Option2", 1, 1, When::AfterStart, &TraceRunner::ParseOption},
+    {"bar", "bar NAME VALUE", 2, 2, When::AfterStart, &TraceRunner::ParseBar},
+    {"key", "key NAME CODE", 2, 2, When::AfterStart, &TraceRunner::ParseKey},
+    {"select", "select ComboJoy INDEX", 2, 2, When::AfterStart, &TraceRunner::ParseSelect},
+    {"close", "close yes|no", 1, 1, When::AfterStart, &TraceRunner::ParseClose},
+    {"set", "set FIELD VALUE", 2, 2, When::AfterStart, &TraceRunner::ParseSet},
+    // Looking.
+    {"print", "print NAME", 1, 1, When::AfterStart, &TraceRunner::ParsePrint},
+    {"print-file", "print-file", 0, 0, When::Anytime, &TraceRunner::ParsePrintFile},
+};
+
 TraceRunner::Action TraceRunner::Parse(const Words& w, size_t first) {
-    const std::string_view cmd = w.Word(first);
-    if (cmd == "pad" || cmd == "unplug" || cmd == "cursor" || cmd == "clip" || cmd == "title" ||
-        cmd == "file" || cmd == "file-empty") {
-        return ParseMachine(w, first);
+    const std::string_view name = w.Word(first);
+    const auto row = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                  [&](const Command& c) { return c.name == name; });
+    if (row == std::end(kCommands)) {
+        throw TraceError("unknown command " + Quoted(name));
     }
-    if (cmd == "tick" || cmd == "holds" || cmd == "timer1" || cmd == "timer2" || cmd == "timerbd") {
-        return ParseTimer(w, first);
+    Args args{name, {}, w.Rest(first + 1)};
+    for (size_t i = first + 1; i < w.Size(); ++i) {
+        args.words.push_back(w.Word(i));
     }
-    if (cmd == "print" || cmd == "print-file") {
-        return ParsePrint(w, first);
+    if (row->max_words != Command::kRestOfLine) {
+        if (args.words.size() < row->min_words) {
+            throw TraceError("missing argument: " + std::string(row->usage));
+        }
+        if (args.words.size() > row->max_words && row->max_words != Command::kAnyNumber) {
+            throw TraceError("too many arguments: " + std::string(row->usage));
+        }
     }
-    Action act = ParseProgram(w, first);
-    if (cmd == "start") {
+    Action act = (this->*row->parse)(args);
+    // When a command may run is checked as it runs: a queued one runs later than it is read.
+    switch (row->when) {
+    case When::Anytime:
         return act;
+    case When::BeforeStart:
+        return [this, name = std::string(name), act = std::move(act)] {
+            if (form_) {
+                throw TraceError(Quoted(name) + " only before start");
+            }
+            act();
+        };
+    case When::AfterStart:
+        break;
     }
-    // Every other command of the program needs the window.
-    return [this, name = std::string(cmd), act = std::move(act)] {
+    return [this, name = std::string(name), act = std::move(act)] {
         if (!form_) {
             throw TraceError(Quoted(name) + " before start");
         }
@@ -337,127 +413,94 @@ TraceRunner::Action TraceRunner::Parse(const Words& w, size_t first) {
     };
 }
 
-namespace {
+// --- The simulated machine ---------------------------------------------------------------------
 
-// Checks the number of words after the command: at least `min`, at most `max`.
-void Arity(const std::vector<std::string_view>& args, size_t min, size_t max,
-           std::string_view usage) {
-    if (args.size() < min) {
-        throw TraceError("missing argument: " + std::string(usage));
-    }
-    if (args.size() > max) {
-        throw TraceError("too many arguments: " + std::string(usage));
-    }
-}
-
-std::vector<std::string_view> Args(const std::vector<std::string_view>& all) {
-    return std::vector<std::string_view>(all.begin() + 1, all.end());
-}
-
-} // namespace
-
-TraceRunner::Action TraceRunner::ParseMachine(const Words& w, size_t first) {
-    std::vector<std::string_view> words;
-    for (size_t i = first; i < w.Size(); ++i) {
-        words.push_back(w.Word(i));
-    }
-    const std::string_view cmd = words[0];
-    const auto args = Args(words);
+TraceRunner::Action TraceRunner::ParsePad(const Args& args) {
     constexpr int64_t kLastPad = SimHost::kPadSlots - 1;
+    const auto id = uint32_t(Number(args.words[0], 0, kLastPad, "pad id"));
+    struct Change {
+        uint32_t JoyInfoEx::*field;
+        uint32_t value;
+    };
+    std::vector<Change> changes;
+    bool buttons_given = false;
+    bool count_given = false;
+    for (size_t i = 1; i < args.words.size(); ++i) {
+        const std::string_view a = args.words[i];
+        const size_t eq = a.find('=');
+        if (eq == std::string_view::npos) {
+            throw TraceError("pad field " + Quoted(a) + " is not FIELD=VALUE");
+        }
+        const std::string_view name = a.substr(0, eq);
+        const std::string_view value = a.substr(eq + 1);
+        static const std::pair<std::string_view, uint32_t JoyInfoEx::*> kAxes[] = {
+            {"x", &JoyInfoEx::dwXpos}, {"y", &JoyInfoEx::dwYpos}, {"z", &JoyInfoEx::dwZpos},
+            {"r", &JoyInfoEx::dwRpos}, {"u", &JoyInfoEx::dwUpos}, {"v", &JoyInfoEx::dwVpos}};
+        const auto axis = std::find_if(std::begin(kAxes), std::end(kAxes),
+                                       [&](const auto& p) { return p.first == name; });
+        if (axis != std::end(kAxes)) {
+            changes.push_back({axis->second, uint32_t(Number(value, 0, 65535, name))});
+        } else if (name == "buttons") {
+            changes.push_back(
+                {&JoyInfoEx::dwButtons, uint32_t(Number(value, 0, kUInt32Max, name))});
+            buttons_given = true;
+        } else if (name == "pov") {
+            changes.push_back({&JoyInfoEx::dwPOV, uint32_t(Number(value, 0, kUInt32Max, name))});
+        } else if (name == "count") {
+            changes.push_back(
+                {&JoyInfoEx::dwButtonNumber, uint32_t(Number(value, 0, kUInt32Max, name))});
+            count_given = true;
+        } else {
+            throw TraceError("unknown pad field " + Quoted(name));
+        }
+    }
+    return [this, id, changes, buttons_given, count_given] {
+        // A pad seen before keeps its reading, also while unplugged; a new one is at rest.
+        JoyInfoEx reading = host_.PadReading(id);
+        for (const Change& c : changes) {
+            reading.*(c.field) = c.value;
+        }
+        if (buttons_given && !count_given) {
+            reading.dwButtonNumber = uint32_t(std::popcount(reading.dwButtons));
+        }
+        host_.PlugPad(id, reading);
+    };
+}
 
-    if (cmd == "pad") {
-        if (args.empty()) {
-            throw TraceError("missing argument: pad ID [FIELD=VALUE ...]");
-        }
-        const auto id = uint32_t(Number(args[0], 0, kLastPad, "pad id"));
-        struct Change {
-            uint32_t JoyInfoEx::*field;
-            uint32_t value;
-        };
-        std::vector<Change> changes;
-        bool buttons_given = false;
-        bool count_given = false;
-        for (size_t i = 1; i < args.size(); ++i) {
-            const std::string_view a = args[i];
-            const size_t eq = a.find('=');
-            if (eq == std::string_view::npos) {
-                throw TraceError("pad field " + Quoted(a) + " is not FIELD=VALUE");
-            }
-            const std::string_view name = a.substr(0, eq);
-            const std::string_view value = a.substr(eq + 1);
-            static const std::pair<std::string_view, uint32_t JoyInfoEx::*> kAxes[] = {
-                {"x", &JoyInfoEx::dwXpos}, {"y", &JoyInfoEx::dwYpos}, {"z", &JoyInfoEx::dwZpos},
-                {"r", &JoyInfoEx::dwRpos}, {"u", &JoyInfoEx::dwUpos}, {"v", &JoyInfoEx::dwVpos}};
-            const auto axis = std::find_if(std::begin(kAxes), std::end(kAxes),
-                                           [&](const auto& p) { return p.first == name; });
-            if (axis != std::end(kAxes)) {
-                changes.push_back({axis->second, uint32_t(Number(value, 0, 65535, name))});
-            } else if (name == "buttons") {
-                changes.push_back(
-                    {&JoyInfoEx::dwButtons, uint32_t(Number(value, 0, kUInt32Max, name))});
-                buttons_given = true;
-            } else if (name == "pov") {
-                changes.push_back(
-                    {&JoyInfoEx::dwPOV, uint32_t(Number(value, 0, kUInt32Max, name))});
-            } else if (name == "count") {
-                changes.push_back(
-                    {&JoyInfoEx::dwButtonNumber, uint32_t(Number(value, 0, kUInt32Max, name))});
-                count_given = true;
-            } else {
-                throw TraceError("unknown pad field " + Quoted(name));
-            }
-        }
-        return [this, id, changes, buttons_given, count_given] {
-            // A pad seen before keeps its reading, also while unplugged; a new one is at rest.
-            JoyInfoEx reading = host_.PadReading(id);
-            for (const Change& c : changes) {
-                reading.*(c.field) = c.value;
-            }
-            if (buttons_given && !count_given) {
-                reading.dwButtonNumber = uint32_t(std::popcount(reading.dwButtons));
-            }
-            host_.PlugPad(id, reading);
-        };
-    }
-    if (cmd == "unplug") {
-        Arity(args, 1, 1, "unplug ID");
-        const auto id = uint32_t(Number(args[0], 0, kLastPad, "pad id"));
-        return [this, id] { host_.UnplugPad(id); };
-    }
-    if (cmd == "cursor") {
-        Arity(args, 2, 2, "cursor X Y");
-        const auto x = int32_t(Number(args[0], kInt32Min, kInt32Max, "x"));
-        const auto y = int32_t(Number(args[1], kInt32Min, kInt32Max, "y"));
-        return [this, x, y] { host_.SetCursor(x, y); };
-    }
-    if (cmd == "clip") {
-        Arity(args, 2, 2, "clip RIGHT BOTTOM");
-        const auto right = int32_t(Number(args[0], kInt32Min, kInt32Max, "right"));
-        const auto bottom = int32_t(Number(args[1], kInt32Min, kInt32Max, "bottom"));
-        return [this, right, bottom] { host_.SetClip(Rect{0, 0, right, bottom}); };
-    }
-    if (cmd == "title") {
-        return [this, title = w.Rest(first + 1)] { host_.SetTitle(title); };
-    }
-    // The profile file is set up before the program starts, as it would lie beside it.
-    const auto before_start = [this](std::string_view name) {
-        if (form_) {
-            throw TraceError(Quoted(name) + " only before start");
+TraceRunner::Action TraceRunner::ParseUnplug(const Args& args) {
+    const auto id = uint32_t(Number(args.words[0], 0, SimHost::kPadSlots - 1, "pad id"));
+    return [this, id] { host_.UnplugPad(id); };
+}
+
+TraceRunner::Action TraceRunner::ParseCursor(const Args& args) {
+    const auto x = int32_t(Number(args.words[0], kInt32Min, kInt32Max, "x"));
+    const auto y = int32_t(Number(args.words[1], kInt32Min, kInt32Max, "y"));
+    return [this, x, y] { host_.SetCursor(x, y); };
+}
+
+TraceRunner::Action TraceRunner::ParseClip(const Args& args) {
+    const auto right = int32_t(Number(args.words[0], kInt32Min, kInt32Max, "right"));
+    const auto bottom = int32_t(Number(args.words[1], kInt32Min, kInt32Max, "bottom"));
+    return [this, right, bottom] { host_.SetClip(Rect{0, 0, right, bottom}); };
+}
+
+TraceRunner::Action TraceRunner::ParseTitle(const Args& args) {
+    return [this, title = args.rest] { host_.SetTitle(title); };
+}
+
+// The profile file is set up before the program starts, as it would lie beside it.
+TraceRunner::Action TraceRunner::ParseFile(const Args& args) {
+    return [this, text = args.rest] {
+        std::ofstream f(profile_path_, std::ios::binary | std::ios::app);
+        f << text << "\r\n";
+        if (!f.flush()) {
+            throw TraceError("cannot write the profile file");
         }
     };
-    if (cmd == "file") {
-        return [this, before_start, text = w.Rest(first + 1)] {
-            before_start("file");
-            std::ofstream f(profile_path_, std::ios::binary | std::ios::app);
-            f << text << "\r\n";
-            if (!f.flush()) {
-                throw TraceError("cannot write the profile file");
-            }
-        };
-    }
-    Arity(args, 0, 0, "file-empty");
-    return [this, before_start] {
-        before_start("file-empty");
+}
+
+TraceRunner::Action TraceRunner::ParseFileEmpty(const Args&) {
+    return [this] {
         std::ofstream f(profile_path_, std::ios::binary | std::ios::trunc);
         if (!f) {
             throw TraceError("cannot create the profile file");
@@ -465,162 +508,135 @@ TraceRunner::Action TraceRunner::ParseMachine(const Words& w, size_t first) {
     };
 }
 
-TraceRunner::Action TraceRunner::ParseTimer(const Words& w, size_t first) {
-    const std::string_view cmd = w.Word(first);
-    if (w.Size() > first + 2) {
-        throw TraceError("too many arguments: " + std::string(cmd) + " [N]");
-    }
-    const int64_t n = w.Size() == first + 2 ? Number(w.Word(first + 1), 0, kMaxRepeat, "N") : 1;
-    MainForm::TimerId id = MainForm::TimerId::TimerMain;
-    if (cmd == "holds") {
-        id = MainForm::TimerId::TimerMouseKey;
-    } else if (cmd == "timer1") {
-        id = MainForm::TimerId::Timer1;
-    } else if (cmd == "timer2") {
-        id = MainForm::TimerId::Timer2;
-    } else if (cmd == "timerbd") {
-        id = MainForm::TimerId::TimerBD;
-    }
-    return [this, id, n, name = std::string(cmd)] {
-        if (!form_) {
-            throw TraceError(Quoted(name) + " before start");
-        }
+// --- The program -------------------------------------------------------------------------------
+
+TraceRunner::Action TraceRunner::ParseStart(const Args&) {
+    return [this] { Start(); };
+}
+
+TraceRunner::Action TraceRunner::ParseTimer(const Args& args) {
+    const int64_t n = args.words.empty() ? 1 : Number(args.words[0], 0, kMaxRepeat, "N");
+    static const std::pair<std::string_view, MainForm::TimerId> kTimers[] = {
+        {"tick", MainForm::TimerId::TimerMain},  {"holds", MainForm::TimerId::TimerMouseKey},
+        {"timer1", MainForm::TimerId::Timer1},   {"timer2", MainForm::TimerId::Timer2},
+        {"timerbd", MainForm::TimerId::TimerBD},
+    };
+    const MainForm::TimerId id =
+        std::find_if(std::begin(kTimers), std::end(kTimers), [&](const auto& t) {
+            return t.first == args.name;
+        })->second;
+    return [this, id, n] {
         for (int64_t i = 0; i < n && !ended_; ++i) {
             Form().FireTimer(id);
         }
     };
 }
 
-TraceRunner::Action TraceRunner::ParseProgram(const Words& w, size_t first) {
-    std::vector<std::string_view> words;
-    for (size_t i = first; i < w.Size(); ++i) {
-        words.push_back(w.Word(i));
+TraceRunner::Action TraceRunner::ParseClick(const Args& args) {
+    if (!OneOf(args.words[0], kClickable)) {
+        throw TraceError("cannot click " + Quoted(args.words[0]));
     }
-    const std::string_view cmd = words[0];
-    const auto args = Args(words);
-
-    if (cmd == "start") {
-        Arity(args, 0, 0, "start");
-        return [this] { Start(); };
-    }
-    if (cmd == "click") {
-        Arity(args, 1, 1, "click NAME");
-        if (!OneOf(args[0], kClickable)) {
-            throw TraceError("cannot click " + Quoted(args[0]));
+    return [this, name = FromUtf8(args.words[0])] {
+        if (auto* label = Form().Control<ClickLabel>(name)) {
+            emit label->clicked();
+        } else {
+            Form().Control<QAbstractButton>(name)->click();
         }
-        return [this, name = FromUtf8(args[0])] {
-            if (auto* label = Form().Control<ClickLabel>(name)) {
-                emit label->clicked();
-            } else {
-                Form().Control<QAbstractButton>(name)->click();
-            }
-        };
-    }
-    if (cmd == "check") {
-        Arity(args, 2, 2, "check NAME 0|1");
-        if (!OneOf(args[0], kCheckBoxes) && !IsArrayElement(args[0], "CheckAT", kPadButtons)) {
-            throw TraceError("no check box " + Quoted(args[0]));
-        }
-        const bool ticked = Number(args[1], 0, 1, "check box value") == 1;
-        return [this, name = FromUtf8(args[0]), ticked] {
-            Form().Control<QCheckBox>(name)->setChecked(ticked);
-        };
-    }
-    if (cmd == "option") {
-        Arity(args, 1, 1, "option Option1|Option2");
-        if (args[0] != "Option1" && args[0] != "Option2") {
-            throw TraceError("no option button " + Quoted(args[0]));
-        }
-        return [this, name = FromUtf8(args[0])] { Form().Control<QRadioButton>(name)->click(); };
-    }
-    if (cmd == "bar") {
-        Arity(args, 2, 2, "bar NAME VALUE");
-        if (!OneOf(args[0], kBars)) {
-            throw TraceError("no scroll bar " + Quoted(args[0]));
-        }
-        const int64_t value = Number(args[1], std::numeric_limits<int64_t>::min(),
-                                     std::numeric_limits<int64_t>::max(), "bar value");
-        // Outside its range the bar refuses the value; nothing happens.
-        return [this, name = FromUtf8(args[0]), value] {
-            (void)Form().SetBarValue(Form().Control<QScrollBar>(name), value);
-        };
-    }
-    if (cmd == "key") {
-        Arity(args, 2, 2, "key NAME CODE");
-        if (!OneOf(args[0], kKeyBoxes) && !IsArrayElement(args[0], "TextK", kPadButtons)) {
-            throw TraceError("no key box " + Quoted(args[0]));
-        }
-        const auto code = int32_t(Number(args[1], kInt32Min, kInt32Max, "key code"));
-        return [this, name = FromUtf8(args[0]), code] {
-            Form().Control<KeyBox>(name)->ReleaseVirtualKey(code);
-        };
-    }
-    if (cmd == "select") {
-        Arity(args, 2, 2, "select ComboJoy INDEX");
-        if (args[0] != "ComboJoy") {
-            throw TraceError("no list " + Quoted(args[0]));
-        }
-        const auto index = int(Number(args[1], 0, kInt32Max, "entry"));
-        return [this, index] {
-            const int count = Form().Control<QComboBox>(QStringLiteral("ComboJoy"))->count();
-            if (index >= count) {
-                throw TraceError("ComboJoy has no entry " + std::to_string(index) + " (it has " +
-                                 std::to_string(count) + ")");
-            }
-            Form().PickPad(index);
-        };
-    }
-    if (cmd == "close") {
-        Arity(args, 1, 1, "close yes|no");
-        if (args[0] != "yes" && args[0] != "no") {
-            throw TraceError("close takes yes or no, not " + Quoted(args[0]));
-        }
-        return [this, yes = args[0] == "yes"] {
-            boxes_->SetAnswer(yes);
-            Form().close();
-        };
-    }
-    if (cmd == "set") {
-        Arity(args, 2, 2, "set FIELD VALUE");
-        const std::optional<FieldRef> field = FindField(state_, args[0]);
-        if (!field) {
-            throw TraceError("no field " + Quoted(args[0]));
-        }
-        const std::optional<int64_t> value = ParseNumber(args[1]);
-        if (!value) {
-            throw TraceError("bad number " + Quoted(args[1]) + " for " + std::string(args[0]));
-        }
-        if (!FieldAccepts(*field, *value)) {
-            throw TraceError(std::string(args[0]) + " cannot hold " + std::string(args[1]));
-        }
-        return [field = *field, value = *value] { (void)SetField(field, value); };
-    }
-    throw TraceError("unknown command " + Quoted(cmd));
+    };
 }
 
-TraceRunner::Action TraceRunner::ParsePrint(const Words& w, size_t first) {
-    const std::string_view cmd = w.Word(first);
-    if (cmd == "print-file") {
-        if (w.Size() > first + 1) {
-            throw TraceError("too many arguments: print-file");
+TraceRunner::Action TraceRunner::ParseCheck(const Args& args) {
+    if (!OneOf(args.words[0], kCheckBoxes) &&
+        !IsArrayElement(args.words[0], "CheckAT", kPadButtons)) {
+        throw TraceError("no check box " + Quoted(args.words[0]));
+    }
+    const bool ticked = Number(args.words[1], 0, 1, "check box value") == 1;
+    return [this, name = FromUtf8(args.words[0]), ticked] {
+        Form().Control<QCheckBox>(name)->setChecked(ticked);
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseOption(const Args& args) {
+    if (args.words[0] != "Option1" && args.words[0] != "Option2") {
+        throw TraceError("no option button " + Quoted(args.words[0]));
+    }
+    return [this, name = FromUtf8(args.words[0])] { Form().Control<QRadioButton>(name)->click(); };
+}
+
+TraceRunner::Action TraceRunner::ParseBar(const Args& args) {
+    if (!OneOf(args.words[0], kBars)) {
+        throw TraceError("no scroll bar " + Quoted(args.words[0]));
+    }
+    const int64_t value = Number(args.words[1], std::numeric_limits<int64_t>::min(),
+                                 std::numeric_limits<int64_t>::max(), "bar value");
+    // Outside its range the bar refuses the value; nothing happens.
+    return [this, name = FromUtf8(args.words[0]), value] {
+        (void)Form().SetBarValue(Form().Control<QScrollBar>(name), value);
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseKey(const Args& args) {
+    if (!OneOf(args.words[0], kKeyBoxes) && !IsArrayElement(args.words[0], "TextK", kPadButtons)) {
+        throw TraceError("no key box " + Quoted(args.words[0]));
+    }
+    const auto code = int32_t(Number(args.words[1], kInt32Min, kInt32Max, "key code"));
+    return [this, name = FromUtf8(args.words[0]), code] {
+        Form().Control<KeyBox>(name)->ReleaseVirtualKey(code);
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseSelect(const Args& args) {
+    if (args.words[0] != "ComboJoy") {
+        throw TraceError("no list " + Quoted(args.words[0]));
+    }
+    const auto index = int(Number(args.words[1], 0, kInt32Max, "entry"));
+    return [this, index] {
+        const int count = Form().Control<QComboBox>(QStringLiteral("ComboJoy"))->count();
+        if (index >= count) {
+            throw TraceError("ComboJoy has no entry " + std::to_string(index) + " (it has " +
+                             std::to_string(count) + ")");
         }
-        return [this] {
-            for (const std::string& l : FileListing()) {
-                Emit(l);
-            }
-        };
+        Form().PickPad(index);
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseClose(const Args& args) {
+    if (args.words[0] != "yes" && args.words[0] != "no") {
+        throw TraceError("close takes yes or no, not " + Quoted(args.words[0]));
     }
-    if (w.Size() < first + 2) {
-        throw TraceError("missing argument: print NAME");
+    return [this, yes = args.words[0] == "yes"] {
+        boxes_->SetAnswer(yes);
+        Form().close();
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseSet(const Args& args) {
+    const std::string_view name = args.words[0];
+    const std::optional<FieldRef> field = FindField(state_, name);
+    if (!field) {
+        throw TraceError("no field " + Quoted(name));
     }
-    if (w.Size() > first + 2) {
-        throw TraceError("too many arguments: print NAME");
+    const std::optional<int64_t> value = ParseNumber(args.words[1]);
+    if (!value) {
+        throw TraceError("bad number " + Quoted(args.words[1]) + " for " + std::string(name));
     }
-    return [this, name = std::string(w.Word(first + 1))] {
-        if (!form_) {
-            throw TraceError("'print' before start");
+    if (!FieldAccepts(*field, *value)) {
+        throw TraceError(std::string(name) + " cannot hold " + std::string(args.words[1]));
+    }
+    return [field = *field, value = *value] { (void)SetField(field, value); };
+}
+
+// --- Looking -----------------------------------------------------------------------------------
+
+TraceRunner::Action TraceRunner::ParsePrint(const Args& args) {
+    return [this, name = std::string(args.words[0])] { Emit(name + "=" + PrintValue(name)); };
+}
+
+TraceRunner::Action TraceRunner::ParsePrintFile(const Args&) {
+    return [this] {
+        for (const std::string& l : FileListing()) {
+            Emit(l);
         }
-        Emit(name + "=" + PrintValue(name));
     };
 }
 

@@ -49,15 +49,37 @@ public:
     // the command that followed it.
     void RunQueued(int line, const std::function<void()>& action);
 
-private:
     using Action = std::function<void()>;
+    struct Args;
+    struct Command;
+
+private:
     struct Words;
 
+    // The trace grammar, one row a command (trace_runner.cpp).
+    static const Command kCommands[];
+
+    // The command that starts at word `first`, parsed into what running it does.
     Action Parse(const Words& w, size_t first);
-    Action ParseMachine(const Words& w, size_t first);
-    Action ParseProgram(const Words& w, size_t first);
-    Action ParseTimer(const Words& w, size_t first);
-    Action ParsePrint(const Words& w, size_t first);
+    Action ParsePad(const Args& args);
+    Action ParseUnplug(const Args& args);
+    Action ParseCursor(const Args& args);
+    Action ParseClip(const Args& args);
+    Action ParseTitle(const Args& args);
+    Action ParseFile(const Args& args);
+    Action ParseFileEmpty(const Args& args);
+    Action ParseStart(const Args& args);
+    Action ParseTimer(const Args& args);
+    Action ParseClick(const Args& args);
+    Action ParseCheck(const Args& args);
+    Action ParseOption(const Args& args);
+    Action ParseBar(const Args& args);
+    Action ParseKey(const Args& args);
+    Action ParseSelect(const Args& args);
+    Action ParseClose(const Args& args);
+    Action ParseSet(const Args& args);
+    Action ParsePrint(const Args& args);
+    Action ParsePrintFile(const Args& args);
 
     void Start();
     MainForm& Form() const;
