@@ -17,7 +17,7 @@
 #include "mainwindow/main_form.h"
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
-#include "sidewindows/side_windows.h"
+#include "mainwindow/side_windows.h"
 
 namespace quillom {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <bit>
 
-#include "mainwindow/main_form.h"
 #include "mainwindow/form_timer.h"
+#include "mainwindow/main_form.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom {

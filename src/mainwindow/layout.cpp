@@ -10,9 +10,9 @@
 
 #include "mainwindow/fonts.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
-#include "sidewindows/side_windows.h"
 
 namespace quillom {
 

@@ -18,11 +18,11 @@
 #include "mainwindow/fonts.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/message_boxes.h"
+#include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 #include "profile/profile.h"
 #include "profile/profile_folder.h"
-#include "sidewindows/side_windows.h"
 
 namespace quillom {
 
@@ -157,7 +157,8 @@ void MainForm::RunStartupStep(const std::function<void()>& step) {
 void MainForm::RunStartup() {
     RunStartupStep([this] { SetWidthTwips(kNarrowWidthTwips); });
     RunStartupStep([this] {
-        const QString failure = side_windows_->LoadWebPanel(*this);
+        const QString failure =
+            side_windows_->LoadWebPanel(*this, [this](int twips) { SetWidthTwips(twips); });
         if (!failure.isEmpty()) {
             throw std::runtime_error(failure.toStdString());
         }

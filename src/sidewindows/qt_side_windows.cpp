@@ -32,25 +32,17 @@ QString PanelBrowserPath() {
 #endif
 }
 
-QtSideWindows::QtSideWindows(SetWidthTwips set_width_twips, QString address, QString browser)
-    : set_width_twips_(std::move(set_width_twips)), address_(std::move(address)),
-      browser_(std::move(browser)) {}
+QtSideWindows::QtSideWindows(QString address, QString browser)
+    : address_(std::move(address)), browser_(std::move(browser)) {}
 
-QString QtSideWindows::LoadWebPanel(QWidget& main_window) {
+QString QtSideWindows::LoadWebPanel(QWidget& main_window, SetWidthTwips set_width) {
     if (browser_.isEmpty()) {
         return {}; // a build without the panel
     }
     if (const QString reason = WebEngineCannotStart(); !reason.isEmpty()) {
         return reason;
     }
-    // The panel and its reveal live with the main window; the width setter is copied in, so
-    // this object need not outlive them.
-    WebPanel::SetOuterWidth set_width;
-    if (set_width_twips_) {
-        set_width = [set_width_twips = set_width_twips_, window = &main_window](int twips) {
-            set_width_twips(*window, twips);
-        };
-    }
+    // The panel and its reveal live with the main window, which owns them.
     panel_ = new WebPanel(&main_window, std::move(set_width), browser_);
     return panel_->Navigate(address_);
 }

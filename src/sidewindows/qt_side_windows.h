@@ -2,13 +2,11 @@
 // web side panel WebB1.
 #pragma once
 
-#include <functional>
-
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include "sidewindows/side_windows.h"
+#include "mainwindow/side_windows.h"
 #include "sidewindows/web_panel.h"
 
 namespace quillom {
@@ -23,15 +21,10 @@ QString PanelBrowserPath();
 
 class QtSideWindows final : public SideWindows {
 public:
-    // Sets `main_window`'s width in 1/1440 inch; the program passes the main window's own, so
-    // that the start-up width and the widened width follow one rule.
-    using SetWidthTwips = std::function<void(QWidget& main_window, int twips)>;
-
     // `address`: the panel's page; `browser`: the panel's browser program (empty: no panel).
-    explicit QtSideWindows(SetWidthTwips set_width_twips, QString address = PanelAddress(),
-                           QString browser = PanelBrowserPath());
+    explicit QtSideWindows(QString address = PanelAddress(), QString browser = PanelBrowserPath());
 
-    QString LoadWebPanel(QWidget& main_window) override;
+    QString LoadWebPanel(QWidget& main_window, SetWidthTwips set_width) override;
     void ShowHelp(QWidget& main_window) override;
 
     // The panel that LoadWebPanel put into the main window; nullptr before, or once the main
@@ -39,7 +32,6 @@ public:
     WebPanel* Panel() const { return panel_; }
 
 private:
-    SetWidthTwips set_width_twips_;
     QString address_;
     QString browser_;
     QPointer<WebPanel> panel_;

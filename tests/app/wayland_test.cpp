@@ -28,7 +28,7 @@
 #include "mainwindow/main_form.h"
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/widgets.h"
-#include "mainwindow/window_system.h"
+#include "app/window_system.h"
 #include "weston_server.h"
 #include "xvfb_server.h"
 

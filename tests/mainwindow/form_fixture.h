@@ -15,12 +15,12 @@
 
 #include "engine/mapper_state.h"
 #include "host/sim/sim_host.h"
+#include "mainwindow/form_timer.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/message_boxes.h"
-#include "mainwindow/form_timer.h"
+#include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
-#include "sidewindows/side_windows.h"
 
 namespace quillom::testing_support {
 
@@ -39,7 +39,9 @@ public:
 // Side windows whose web panel refuses to load, as a failing start-up step.
 class RefusingSideWindows final : public SideWindows {
 public:
-    QString LoadWebPanel(QWidget&) override { return QString::fromUtf8("无法打开网页"); }
+    QString LoadWebPanel(QWidget&, SetWidthTwips) override {
+        return QString::fromUtf8("无法打开网页");
+    }
     void ShowHelp(QWidget&) override { ++help_shown; }
     int help_shown = 0;
 };

@@ -61,13 +61,8 @@ protected:
     }
 
     void Start(const QString& address) {
-        side_windows_ = std::make_unique<QtSideWindows>(
-            [](QWidget& window, int twips) {
-                if (auto* form = qobject_cast<MainForm*>(&window)) {
-                    form->SetWidthTwips(twips);
-                }
-            },
-            address, QStringLiteral(QUILLOM_PANEL_BROWSER));
+        side_windows_ =
+            std::make_unique<QtSideWindows>(address, QStringLiteral(QUILLOM_PANEL_BROWSER));
         const std::filesystem::path profile =
             std::filesystem::path(dir_.path().toStdString()) / "TheSets.txt";
         form_ = std::make_unique<MainForm>(

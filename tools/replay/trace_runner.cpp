@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/program.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/message_boxes.h"
@@ -229,7 +230,7 @@ TraceRunner::TraceRunner(std::ostream& out) : out_(out) {
 
 TraceRunner::~TraceRunner() {
     // The window goes first: it holds the message boxes, the state and the host.
-    form_.reset();
+    program_.reset();
 }
 
 bool TraceRunner::Ready() const {
@@ -309,7 +310,7 @@ void TraceRunner::RunQueued(int line, const std::function<void()>& action) {
 }
 
 MainForm& TraceRunner::Form() const {
-    return *form_;
+    return program_->Window();
 }
 
 // The commands of a trace, as replay-format.md lists them: each with its usage, how many words
@@ -397,7 +398,7 @@ TraceRunner::Action TraceRunner::Parse(const Words& w, size_t first) {
         return act;
     case When::BeforeStart:
         return [this, name = std::string(name), act = std::move(act)] {
-            if (form_) {
+            if (program_) {
                 throw TraceError(Quoted(name) + " only before start");
             }
             act();
@@ -406,7 +407,7 @@ TraceRunner::Action TraceRunner::Parse(const Words& w, size_t first) {
         break;
     }
     return [this, name = std::string(name), act = std::move(act)] {
-        if (!form_) {
+        if (!program_) {
             throw TraceError(Quoted(name) + " before start");
         }
         act();
@@ -641,13 +642,19 @@ TraceRunner::Action TraceRunner::ParsePrintFile(const Args&) {
 }
 
 void TraceRunner::Start() {
-    if (form_) {
+    if (program_) {
         throw TraceError("'start' again: the window is already running");
     }
-    // No side windows: nothing is loaded and no page is asked for.
-    form_ = std::make_unique<MainForm>(
-        MainForm::Setup{state_, host_, profile_path_, nullptr, boxes_.get(), false});
-    QObject::connect(form_.get(), &MainForm::ProgramEnded, mailbox_.get(), [this] {
+    // As the program is put together, but with no side windows (nothing is loaded and no page
+    // is asked for), the timers driven by the trace and the message boxes answered by it.
+    ProgramOptions options;
+    options.side_windows = false;
+    options.timers_run = false;
+    options.message_boxes = boxes_.get();
+    const std::u8string path = profile_path_.u8string();
+    program_ = std::make_unique<Program>(
+        state_, host_, ProfileLocation{std::string(path.begin(), path.end()), false}, options);
+    QObject::connect(&Form(), &MainForm::ProgramEnded, mailbox_.get(), [this] {
         ended_ = true;
         Emit("exit");
     });

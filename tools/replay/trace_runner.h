@@ -21,7 +21,8 @@ class QWidget;
 
 namespace quillom {
 class MainForm;
-}
+class Program;
+} // namespace quillom
 
 namespace quillom::replay {
 
@@ -96,7 +97,7 @@ private:
     SimHost host_;
     std::unique_ptr<ReplayMessageBoxes> boxes_;
     std::unique_ptr<Mailbox> mailbox_;
-    std::unique_ptr<MainForm> form_;
+    std::unique_ptr<Program> program_;
     bool ended_ = false;
     // The first failure of a queued command: its line and what was wrong.
     std::optional<std::pair<int, std::string>> queued_failure_;

@@ -1,5 +1,5 @@
 // Environment settings for Qt's window-system plugin, made before the QApplication exists.
-#include "mainwindow/window_system.h"
+#include "app/window_system.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,9 +1,12 @@
 // The two side windows the main window reaches: the help window opened by "使用说明" and the
-// web panel that its start-up asks to load a page. The main window knows them only through
-// this interface, so the window can run (tests, the replay tool) without a browser.
+// web panel that its start-up asks to load a page. The main window owns this interface and
+// knows them only through it (src/sidewindows implements it), so the window can run (tests,
+// the replay tool) without a browser.
 #pragma once
 
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -13,10 +16,14 @@ class SideWindows {
 public:
     virtual ~SideWindows() = default;
 
+    // Sets the main window's outer width in 1/1440 inch, by the window's own rule.
+    using SetWidthTwips = std::function<void(int twips)>;
+
     // Puts the web panel WebB1 into `main_window` (hidden until its page asks to be shown) and
-    // starts loading the page. Returns the description of a failure to start the navigation,
-    // or an empty text when it started.
-    virtual QString LoadWebPanel(QWidget& main_window) = 0;
+    // starts loading the page; the panel widens the window with `set_width` when it shows.
+    // Returns the description of a failure to start the navigation, or an empty text when it
+    // started.
+    virtual QString LoadWebPanel(QWidget& main_window, SetWidthTwips set_width) = 0;
 
     // Shows the help window, owned by `main_window` and without blocking it. There is only one
     // help window: a second call brings the same one to the front.
@@ -27,7 +34,7 @@ public:
 // for builds without the browser component.
 class NoSideWindows final : public SideWindows {
 public:
-    QString LoadWebPanel(QWidget&) override { return {}; }
+    QString LoadWebPanel(QWidget&, SetWidthTwips) override { return {}; }
     void ShowHelp(QWidget&) override {}
 };
 

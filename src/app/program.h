@@ -1,0 +1,49 @@
+// The program put together once, for main() and for the replay tool: the window on the one
+// MapperState with the profile in its place, the side windows, and the end however it comes.
+#pragma once
+
+#include <memory>
+
+#include "app/profile_location.h"
+#include "engine/mapper_state.h"
+#include "host/host.h"
+
+class QCoreApplication;
+
+namespace quillom {
+
+class MainForm;
+class MessageBoxes;
+class SideWindows;
+
+struct ProgramOptions {
+    // The help window and the web panel; false: none (nothing is loaded, no page asked for).
+    bool side_windows = true;
+    // false: no timer runs by itself; every expiry comes from MainForm::FireTimer.
+    bool timers_run = true;
+    // nullptr: real modal message boxes.
+    MessageBoxes* message_boxes = nullptr;
+};
+
+class Program {
+public:
+    // Builds the window on `state` and `host` and runs its start-up, with the profile at
+    // `profile`. The window is not shown yet.
+    Program(MapperState& state, Host& host, const ProfileLocation& profile,
+            const ProgramOptions& options = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    MainForm& Window() { return *window_; }
+
+    // However `app` comes to quit, nothing the mapper holds stays down; and the program's end
+    // (a confirmed close) leaves the event loop at once.
+    void EndWith(QCoreApplication& app);
+
+private:
+    std::unique_ptr<SideWindows> side_windows_;
+    std::unique_ptr<MainForm> window_;
+};
+
+} // namespace quillom
