@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             holds_in_yield = !holds_in_yield;
             break;
         case 5:
-            s.SimulationOn = !s.SimulationOn;
+            SetSimulationOn(s, host, !s.SimulationOn);
             break;
         case 6:
             TrackCentre(s, host, ui);

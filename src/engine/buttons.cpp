@@ -50,19 +50,31 @@ void SendButtonKeys(MapperState& s, Host& host, Controls& ui) {
     for (int32_t i = 1; i <= kPadButtons; ++i) {
         if (s.Pressed[i]) {
             if (s.ButtonAuto[i] && s.ButtonKeys[i] >= 1) {
-                SendKey(host, s.ButtonKeys[i], false);
+                // The key-up goes to the code that went down, even if a handler that ran in
+                // the yield rebound the button; a release in the yield has let go of it.
+                s.HeldTapKey = s.ButtonKeys[i];
+                SendKey(host, s.HeldTapKey, false);
                 ui.Yield();
-                // Read again: a handler that ran in the yield may have rebound the button.
-                SendKey(host, s.ButtonKeys[i], true);
+                if (s.HeldTapKey != 0) {
+                    SendKey(host, s.HeldTapKey, true);
+                    s.HeldTapKey = 0;
+                }
+                if (s.ReleasedInTick) {
+                    return;
+                }
             }
             if (s.Latched[i] || s.ButtonAuto[i]) {
                 continue;
             }
             s.Latched[i] = true;
-            if (s.ButtonKeys[i] >= 1) {
-                SendKey(host, s.ButtonKeys[i], false);
+            s.HeldButtonKeys[i] = s.ButtonKeys[i];
+            if (s.HeldButtonKeys[i] >= 1) {
+                SendKey(host, s.HeldButtonKeys[i], false);
             }
             ui.Yield();
+            if (s.ReleasedInTick) {
+                return;
+            }
         } else {
             if (!s.Latched[i]) {
                 continue;
@@ -71,8 +83,9 @@ void SendButtonKeys(MapperState& s, Host& host, Controls& ui) {
             if (s.Pressed[kChordModifier]) {
                 RunChord(s, host, ui, i);
             }
-            // No test for codes below 1: an unbound 0 releases virtual key 0.
-            SendKey(host, s.ButtonKeys[i], true);
+            // To the code the press went down with. No test for codes below 1: an unbound 0
+            // releases virtual key 0.
+            SendKey(host, s.HeldButtonKeys[i], true);
         }
     }
 }

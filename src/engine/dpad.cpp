@@ -9,15 +9,17 @@ namespace {
 
 constexpr double kDiagonal = 0.707;
 
-void FollowTrigger(Host& host, int32_t reading, int32_t rest, bool& held, int32_t key) {
+void FollowTrigger(Host& host, int32_t reading, int32_t rest, bool& held, int32_t key,
+                   int32_t& held_key) {
     if (reading == rest) {
         if (held) {
             held = false;
-            SendKey(host, key, true);
+            SendKey(host, held_key, true);
         }
     } else if (!held) {
         held = true;
-        SendKey(host, key, false);
+        held_key = key;
+        SendKey(host, held_key, false);
     }
 }
 
@@ -53,22 +55,27 @@ std::optional<int32_t> WalkCoordinate(int32_t centre, int32_t r, double factor) 
 
 void SendTriggerKeys(MapperState& s, Host& host) {
     const uint32_t axis1 = s.ExtendedAxis ? s.Sample.dwZpos : s.Sample.dwUpos;
-    FollowTrigger(host, AxisValue(axis1), s.Trigger1Rest, s.Trigger1Held, s.TriggerKey1);
-    FollowTrigger(host, AxisValue(s.Sample.dwVpos), s.Trigger2Rest, s.Trigger2Held, s.TriggerKey2);
+    FollowTrigger(host, AxisValue(axis1), s.Trigger1Rest, s.Trigger1Held, s.TriggerKey1,
+                  s.HeldTriggerKey1);
+    FollowTrigger(host, AxisValue(s.Sample.dwVpos), s.Trigger2Rest, s.Trigger2Held, s.TriggerKey2,
+                  s.HeldTriggerKey2);
 }
 
 void SendDpadKeys(MapperState& s, Host& host, Controls& ui) {
     const int32_t pov = AxisValue(s.Sample.dwPOV);
+    // Each direction remembers its key's code when it is taken as pressed (down included,
+    // though down without movement mode sends none): its key-up goes to that code.
     struct Entry {
         Direction direction;
         bool& held;
-        int32_t& key;
+        int32_t key;
+        int32_t& held_key;
     };
     const Entry entries[] = {
-        {Direction::Up, s.PovUpHeld, s.PovUpKey},
-        {Direction::Right, s.PovRightHeld, s.PovRightKey},
-        {Direction::Down, s.PovDownHeld, s.PovDownKey},
-        {Direction::Left, s.PovLeftHeld, s.PovLeftKey},
+        {Direction::Up, s.PovUpHeld, s.PovUpKey, s.HeldPovUpKey},
+        {Direction::Right, s.PovRightHeld, s.PovRightKey, s.HeldPovRightKey},
+        {Direction::Down, s.PovDownHeld, s.PovDownKey, s.HeldPovDownKey},
+        {Direction::Left, s.PovLeftHeld, s.PovLeftKey, s.HeldPovLeftKey},
     };
     for (const Entry& e : entries) {
         const bool active = DirectionActive(s, e.direction, pov);
@@ -76,21 +83,23 @@ void SendDpadKeys(MapperState& s, Host& host, Controls& ui) {
         if (active && !e.held) {
             if (!s.DpadMoves) {
                 e.held = true;
+                e.held_key = e.key;
                 if (!is_down) {
-                    SendKey(host, e.key, false);
+                    SendKey(host, e.held_key, false);
                 }
             } else if (s.Latched[kChordModifier]) {
                 e.held = true;
-                SendKey(host, e.key, false);
+                e.held_key = e.key;
+                SendKey(host, e.held_key, false);
                 s.PovDownKeySent = s.PovDownKeySent || is_down;
             }
         } else if (!active && e.held) {
             e.held = false;
             if (!is_down || s.DpadMoves) {
-                SendKey(host, e.key, true);
+                SendKey(host, e.held_key, true);
             } else {
                 if (s.PovDownKeySent) {
-                    SendKey(host, e.key, true);
+                    SendKey(host, e.held_key, true);
                 }
                 s.MouseLocked = !s.MouseLocked;
                 ui.SetLabelMsSTCaption(s.MouseLocked ? "已经锁定鼠标" : "鼠标已解锁");
@@ -136,11 +145,12 @@ void MoveByDpad(MapperState& s, Host& host) {
             host.SetCursorPos(*x, *y);
         }
         if (!s.FollowHeld) {
-            SendKey(host, s.FollowKey, false);
+            s.HeldFollowKey = s.FollowKey;
+            SendKey(host, s.HeldFollowKey, false);
             s.FollowHeld = true;
         }
     } else if (s.FollowHeld) {
-        SendKey(host, s.FollowKey, true);
+        SendKey(host, s.HeldFollowKey, true);
         s.FollowHeld = false;
     }
 }

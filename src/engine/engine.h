@@ -64,9 +64,20 @@ inline constexpr int32_t kChordModifier = 9;
 // change their held flags as if it had been.
 void SendKey(Host& host, int32_t code, bool up);
 
-// Lets go of everything the engine holds (keys of latched buttons, the follow key, the attack,
-// mouse buttons, D-pad and trigger keys) and clears the flags, so nothing stays stuck when the
-// program ends.
+// Lets go of everything the engine holds (keys of latched buttons, an auto tap in flight, the
+// follow key, the attack, mouse buttons, D-pad and trigger keys), each key-up to the code its
+// key-down went to, and clears the flags: a control still held when output resumes presses
+// again. Runs whenever output stops: the program ends, the game leaves the foreground, the
+// pad stops answering or another pad is chosen. Inside a tick (at a yield) the rest of that
+// tick then sends nothing.
 void ReleaseHeldOutputs(MapperState& s, Host& host);
+
+// Output is switched on or off (game detection). A turn from on to off lets go of everything
+// held, as ReleaseHeldOutputs does.
+void SetSimulationOn(MapperState& s, Host& host, bool on);
+
+// The holds stage stops running (the pad left analog mode): lets go of the stick attack and
+// of the follow key while that stage owns it (D-pad movement off).
+void ReleaseStickHolds(MapperState& s, Host& host);
 
 } // namespace quillom

@@ -16,11 +16,12 @@ void UpdateHolds(MapperState& s, Host& host) {
         const bool move_centred = s.MoveX == s.CentreX && s.MoveY == s.CentreY;
         if (move_centred) {
             if (s.FollowHeld) {
-                SendKey(host, s.FollowKey, true);
+                SendKey(host, s.HeldFollowKey, true);
                 s.FollowHeld = false;
             }
         } else if (!s.FollowHeld) {
-            SendKey(host, s.FollowKey, false);
+            s.HeldFollowKey = s.FollowKey;
+            SendKey(host, s.HeldFollowKey, false);
             s.FollowHeld = true;
         }
     }

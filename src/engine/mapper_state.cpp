@@ -64,7 +64,7 @@ bool AnythingHeld(const MapperState& s) {
     }
     return s.FollowHeld || s.AutoAttackHeld || s.ShiftAttackHeld || s.LeftClickHeld ||
            s.RightClickHeld || s.PovUpHeld || s.PovDownHeld || s.PovLeftHeld || s.PovRightHeld ||
-           s.Trigger1Held || s.Trigger2Held || s.PovDownKeySent;
+           s.Trigger1Held || s.Trigger2Held || s.PovDownKeySent || s.HeldTapKey != 0;
 }
 
 } // namespace quillom

@@ -69,6 +69,13 @@ struct MapperState {
     int32_t PadId = 0;
     OneBased<bool, kPadButtons> Pressed;
     OneBased<bool, kPadButtons> Latched;
+    // The code each latched button's key went down with (its binding at the press, even one
+    // below 1). The release sends the key-up to this code, whatever the binding is by then, so
+    // a rebinding while the button is held cannot leave the old key down.
+    OneBased<int32_t, kPadButtons> HeldButtonKeys;
+    // The code of an auto tap whose key-down is out while its stage waits at the yield before
+    // the key-up; 0 while no tap is in flight (a tap needs a code of at least 1).
+    int32_t HeldTapKey = 0;
     int32_t AxisCentreX = 0;
     int32_t AxisCentreY = 0;
     int32_t AxisSpanX = 0;
@@ -84,6 +91,8 @@ struct MapperState {
     int32_t AttackY = 0;
     bool ExtendedAxis = false;
     bool FollowHeld = false;
+    // The code the follow key went down with; its key-up goes there.
+    int32_t HeldFollowKey = 0;
     bool AutoAttackHeld = false;
     bool LeftClickHeld = false;
     bool RightClickHeld = false;
@@ -91,6 +100,12 @@ struct MapperState {
     bool PovDownHeld = false;
     bool PovLeftHeld = false;
     bool PovRightHeld = false;
+    // The codes of the four D-pad keys at the moment each direction was taken as pressed; the
+    // key-up of a direction goes to its code.
+    int32_t HeldPovUpKey = 0;
+    int32_t HeldPovDownKey = 0;
+    int32_t HeldPovLeftKey = 0;
+    int32_t HeldPovRightKey = 0;
     bool MouseLocked = false;
     int32_t CursorSpeed = 0;
     int32_t SpeedTicks = 0;
@@ -100,6 +115,11 @@ struct MapperState {
     bool SimulationOn = false;
     int32_t MouseSpeed = 0;
     bool TickBusy = false;
+    // Everything held was let go while the running tick waited at a yield (output stopped,
+    // the pad changed, the program ended): the rest of that tick sends nothing, so that what
+    // was let go is not pressed again from the buttons the tick decoded before. Cleared when
+    // the tick ends.
+    bool ReleasedInTick = false;
     int32_t WalkRadiusMax = 0;
     bool DpadMoves = false;
     int32_t TriggerKey1 = 0;
@@ -108,6 +128,9 @@ struct MapperState {
     int32_t Trigger2Rest = 0;
     bool Trigger1Held = false;
     bool Trigger2Held = false;
+    // The codes the two trigger keys went down with; their key-ups go there.
+    int32_t HeldTriggerKey1 = 0;
+    int32_t HeldTriggerKey2 = 0;
     // The D-pad down key went down with the held down direction (movement mode with button 9
     // held). Its release then always sends the key-up, whatever the mode has become since,
     // so switching modes in between cannot leave the key stuck.
@@ -120,11 +143,11 @@ struct MapperState {
 // the mouse speed from its bar, no pad, and a sample prepared for every read.
 void ApplyStartupValues(MapperState& s, int32_t mouse_speed_bar_value);
 
-// The default profile (the button "恢复默认"). Leaves live state, held flags, the centre and
-// MouseSpeed alone; sends nothing.
+// The default profile (the button "恢复默认"). Leaves live state, held flags (and the codes
+// held keys went down with), the centre and MouseSpeed alone; sends nothing.
 void RestoreDefaults(MapperState& s);
 
-// True when any key or mouse button is held down by the engine.
+// True when any key or mouse button is held down by the engine, an auto tap's included.
 bool AnythingHeld(const MapperState& s);
 
 } // namespace quillom

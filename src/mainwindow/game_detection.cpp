@@ -1,11 +1,12 @@
 // Game detection: every 2 seconds output is enabled while the game's window is in front or
-// "不进入游戏也模拟" is ticked, and the status line says which, with a red warning while the
-// pad's sticks are not live.
+// "不进入游戏也模拟" is ticked (and everything held is let go when it stops), and the status
+// line says which, with a red warning while the pad's sticks are not live.
 #include <QCheckBox>
 #include <QLabel>
 
 #include <string>
 
+#include "engine/engine.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/widgets.h"
 
@@ -24,12 +25,15 @@ constexpr char kSticksNotLive[] =
 void MainForm::RunGameDetection() {
     // Both texts are UTF-8, so a byte search finds exactly the titles that contain the words.
     const std::string title = host_.ForegroundTitle();
-    s_.SimulationOn = title.find(kGameTitle) != std::string::npos;
+    bool on = title.find(kGameTitle) != std::string::npos;
     QString text = QString::fromUtf8(kWaiting);
     if (CheckMouseHide->isChecked()) {
-        s_.SimulationOn = true;
+        on = true;
         text = QString::fromUtf8(kForcedOn);
     }
+    // Output that stops lets go of what it holds: a key left down here would stay down in
+    // whatever window is now in front.
+    SetSimulationOn(s_, host_, on);
     if (s_.AnalogMode) {
         SetTextColour(*LabelInf, QColor(0, 0, 0));
         LabelInf->setText(text);

@@ -2,6 +2,7 @@
 // one made the polled pad with its trigger rest values.
 #include <QComboBox>
 
+#include "engine/engine.h"
 #include "engine/sample.h"
 #include "mainwindow/main_form.h"
 
@@ -28,9 +29,11 @@ void MainForm::DetectPads() {
         }
         index = 0;
     } else {
-        // The current pad, if it still answers; otherwise nothing is selected and PadId stays.
+        // The current pad, if it still answers; otherwise nothing is selected and PadId stays,
+        // but what the pad held is let go: no pad is chosen any more.
         index = ComboJoy->findData(int(s_.PadId));
         if (index < 0) {
+            ReleaseHeldOutputs(s_, host_);
             return;
         }
     }
@@ -49,6 +52,11 @@ void MainForm::SelectPad() {
     const QVariant id = ComboJoy->currentData();
     if (!id.isValid()) {
         return;
+    }
+    // Another pad: what the last one held is let go first. Its buttons mean nothing for the
+    // new pad, whose own presses take their keys afresh.
+    if (id.toInt() != s_.PadId) {
+        ReleaseHeldOutputs(s_, host_);
     }
     s_.PadId = id.toInt();
     // The rests are whatever the triggers report now. A failed read leaves the last sample.

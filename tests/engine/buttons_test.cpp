@@ -177,13 +177,48 @@ TEST_F(ButtonsTest, HoldsRunningInAYieldSeeTheTickContinue) {
     EXPECT_EQ(Output(), (Lines{"key 49 down", "key 67 down"}));
 }
 
-TEST_F(ButtonsTest, RebindingAHeldButtonReleasesTheNewCode) {
-    Press(4);
-    Tick();
-    s.ButtonKeys[4] = 65;
-    Release(4);
-    Tick();
-    EXPECT_EQ(Output(), (Lines{"key 52 down", "key 65 up"}));
+TEST_F(ButtonsTest, RebindingAHeldButtonReleasesTheKeyThatWentDown) {
+    struct Case {
+        int32_t old_code;
+        int32_t new_code;
+        Lines out;
+    };
+    const Case cases[] = {
+        {52, 65, {"key 52 down", "key 52 up", "key 65 down"}},
+        {52, -1, {"key 52 down", "key 52 up"}}, // deleted while held
+        {0, 65, {"key 0 up", "key 65 down"}},   // latched silently: the key-up of 0 as ever
+        {-1, 65, {"key 65 down"}},              // nothing went down, nothing comes up
+    };
+    for (const Case& c : cases) {
+        s.ButtonKeys[4] = c.old_code;
+        Press(4);
+        Tick();
+        s.ButtonKeys[4] = c.new_code;
+        Tick(); // the new binding presses nothing while the button stays down
+        Release(4);
+        Tick();
+        Press(4); // the next press takes the new binding
+        Tick();
+        Release(4);
+        Tick();
+        Lines want = c.out;
+        if (c.new_code >= 1) {
+            want.push_back("key " + std::to_string(c.new_code) + " up");
+        }
+        EXPECT_EQ(Output(), want) << c.old_code << " -> " << c.new_code;
+    }
+}
+
+TEST_F(ButtonsTest, AutoTapRebindingDuringItsYieldReleasesTheTappedKey) {
+    s.ButtonAuto[2] = true;
+    Press(2);
+    for (int32_t rebound : {-1, 65}) {
+        s.ButtonKeys[2] = 50;
+        ui.on_yield = [&] { s.ButtonKeys[2] = rebound; };
+        Tick();
+        EXPECT_EQ(Output(), (Lines{"key 50 down", "key 50 up"})) << rebound;
+        EXPECT_EQ(s.HeldTapKey, 0);
+    }
 }
 
 TEST_F(ButtonsTest, ClickButtons) {
@@ -225,12 +260,24 @@ TEST_F(ButtonsTest, ReleaseHeldOutputsLetsGoOfEverything) {
     Holds();
     ASSERT_TRUE(AnythingHeld(s));
     Output();
+    // Rebound while held: the release still goes to the codes that went down.
+    s.ButtonKeys[1] = 65;
+    s.ButtonKeys[5] = 66;
+    s.FollowKey = 67;
+    s.PovUpKey = 68;
+    s.PovRightKey = 69;
+    s.TriggerKey1 = 71;
     ReleaseHeldOutputs(s, host);
     EXPECT_FALSE(AnythingHeld(s));
     // Button 5 (code 0) sent no key-down, so it gets no key-up either.
     EXPECT_EQ(Output(),
               (Lines{"key 49 up", "key 87 up", "key 16 up", "mouse leftup", "mouse rightup",
                      "mouse leftup", "key 84 up", "key 67 up", "key 70 up"}));
+    // Nothing is held any more: the controls still held press again at the next tick, with
+    // their bindings of now.
+    Tick();
+    EXPECT_EQ(Output(), (Lines{"cursor 1010 500", "cursor 1152 500", "key 71 down", "key 65 down",
+                               "key 66 down", "key 68 down", "key 69 down", "mouse leftdown"}));
 }
 
 } // namespace

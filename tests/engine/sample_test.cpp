@@ -134,18 +134,18 @@ TEST_F(MainTickTest, NoPadOrAFailedPollDoesNothing) {
     EXPECT_FALSE(s.TickBusy);
 }
 
-TEST_F(MainTickTest, UnpluggedPadKeepsItsKeyUntilPollsSucceedAgain) {
+TEST_F(MainTickTest, UnpluggedPadLetsGoOfItsKeyAtTheFirstFailedPoll) {
     Press(3);
     Tick();
     EXPECT_EQ(Output(), Lines{"key 51 down"});
     host.UnplugPad(0);
     Release(3);
     Tick(10);
-    EXPECT_TRUE(Output().empty());
-    EXPECT_TRUE(s.Latched[3]);
+    EXPECT_EQ(Output(), Lines{"key 51 up"});
+    EXPECT_FALSE(s.Latched[3]);
     host.SetPadAttached(0, true);
     Tick();
-    EXPECT_EQ(Output(), Lines{"key 51 up"});
+    EXPECT_TRUE(Output().empty());
 }
 
 TEST_F(MainTickTest, AnalogModeFollowsEachSuccessfulPoll) {
@@ -203,7 +203,7 @@ TEST(RestoreDefaults, LeavesLiveStateAndHeldKeysAlone) {
     }
 }
 
-TEST(RestoreDefaults, ReleaseAfterwardsSendsTheNewFollowKey) {
+TEST(RestoreDefaults, ReleaseAfterwardsSendsTheFollowKeyThatWentDown) {
     MapperState s = StartedState();
     FakeControls ui(s);
     SimHost host;
@@ -218,7 +218,7 @@ TEST(RestoreDefaults, ReleaseAfterwardsSendsTheNewFollowKey) {
     UpdateHolds(s, host);
     ASSERT_EQ(host.Log().size(), 2u);
     EXPECT_EQ(host.Log()[0], HostEvent::KeyDown(69));
-    EXPECT_EQ(host.Log()[1], HostEvent::KeyUp(87));
+    EXPECT_EQ(host.Log()[1], HostEvent::KeyUp(69));
 }
 
 TEST(ApplyStartupValues, PreparesTheSampleAndAxisConstants) {

@@ -1,7 +1,9 @@
 // A long run of random pad input with output on, then every control back at rest: nothing may
 // stay held, every key and mouse button that went down must have come up, and the ticks must
-// not allocate (so memory stays flat however long the program runs). The tick count comes from
-// QUILLOM_SOAK_TICKS; the test command keeps it small, the bench script runs a million.
+// not allocate (so memory stays flat however long the program runs). Along the way bindings
+// change while keys are held, output stops and starts (also at a yield of the tick), the pad
+// stops answering and leaves analog mode. The tick count comes from QUILLOM_SOAK_TICKS; the
+// test command keeps it small, the bench script runs a million.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -46,21 +48,35 @@ protected:
     std::map<int32_t, bool> keys;
     bool left = false;
     bool right = false;
+    // Key and button downs sent while output was off.
+    long downs_while_off = 0;
+
+    // The holds timer's expiry: the stage runs only in analog mode with output on.
+    void TimerHolds() {
+        if (s.AnalogMode && s.SimulationOn) {
+            Holds();
+        }
+    }
 };
 
 TEST_F(SoakTest, RandomPadInputLeavesNothingHeld) {
     host.SetLogging(false);
     host.SetSink([&](const HostEvent& e) {
+        bool down = false;
         if (e.kind == HostEvent::Kind::Key) {
-            keys[e.a] = (uint32_t(e.b) & kKeyEventKeyUp) == 0;
+            down = (uint32_t(e.b) & kKeyEventKeyUp) == 0;
+            keys[e.a] = down;
         } else if (e.kind == HostEvent::Kind::Mouse) {
             const uint32_t f = uint32_t(e.a);
+            down = f == kMouseEventLeftDown || f == kMouseEventRightDown;
             left = f == kMouseEventLeftDown || (left && f != kMouseEventLeftUp);
             right = f == kMouseEventRightDown || (right && f != kMouseEventRightUp);
         }
+        downs_while_off += down && !s.SimulationOn ? 1 : 0;
     });
-    // Distinct codes everywhere, so that a key's balance belongs to one binding; auto taps on
-    // a few buttons; the default chords stay in (they flip modes as the dice fall).
+    // Distinct codes to begin with; auto taps on a few buttons; the default chords stay in
+    // (they flip modes as the dice fall). Rebindings later may give two bindings one code:
+    // the check still holds, since every holder's last event for its code must be a key-up.
     for (int k = 1; k <= kPadButtons; ++k) {
         s.ButtonKeys[k] = 100 + k;
         s.ButtonAuto[k] = k % 7 == 0;
@@ -76,6 +92,17 @@ TEST_F(SoakTest, RandomPadInputLeavesNothingHeld) {
     ui.SetLabelMsSTCaption("已经锁定鼠标");
 
     std::mt19937 rng(20261213);
+    // A waiting event at a yield: now and then the holds stage, rarely output switched off
+    // (game detection, which lets go of everything in the middle of the tick).
+    ui.on_yield = [&] {
+        const uint32_t r = rng();
+        if (r % 512 == 0) {
+            SetSimulationOn(s, host, false);
+        } else if (r % 8 == 0) {
+            TimerHolds();
+        }
+    };
+    bool pad_failing = false;
     const uint32_t povs[] = {0, 4500, 9000, 13500, 18000, 22500, 27000, 31500, 65535};
     const long ticks = SoakTicks();
     const uint64_t allocations_before = g_allocations;
@@ -109,7 +136,35 @@ TEST_F(SoakTest, RandomPadInputLeavesNothingHeld) {
             break;
         case 8:
             if ((r >> 8) % 64 == 0) {
-                s.SimulationOn = !s.SimulationOn;
+                SetSimulationOn(s, host, !s.SimulationOn);
+            }
+            break;
+        case 9: {
+            // A key box changed, whatever is held: a grid box (deleted now and then), the
+            // follow key, a D-pad key or a trigger key.
+            const int32_t code = (r >> 14) % 16 == 0 ? kKeyDeleted : int32_t(60 + (r >> 18) % 100);
+            const uint32_t target = (r >> 8) % 39;
+            if (target < 32) {
+                s.ButtonKeys[int32_t(target) + 1] = code;
+            } else {
+                int32_t* const others[] = {&s.FollowKey,  &s.PovUpKey,   &s.PovRightKey,
+                                           &s.PovDownKey, &s.PovLeftKey, &s.TriggerKey1,
+                                           &s.TriggerKey2};
+                *others[target - 32] = code;
+            }
+            break;
+        }
+        case 10:
+            if ((r >> 8) % 128 == 0) {
+                pad_failing = !pad_failing;
+                host.SetPadFailing(0, pad_failing);
+            }
+            break;
+        case 11:
+            // Digital mode: two axes at 32511.
+            if ((r >> 8) % 32 == 0) {
+                pad.dwXpos = 32511;
+                pad.dwYpos = 32511;
             }
             break;
         default:
@@ -117,15 +172,18 @@ TEST_F(SoakTest, RandomPadInputLeavesNothingHeld) {
         }
         Tick();
         if (t % 10 == 0) {
-            Holds();
+            TimerHolds();
         }
         if (t % kStretch == kStretch - 1 || t == ticks - 1) {
             Pad() = RestingPadReading();
-            s.SimulationOn = true;
+            pad_failing = false;
+            host.SetPadFailing(0, false);
+            SetSimulationOn(s, host, true);
             Tick(3);
-            Holds();
+            TimerHolds();
             Tick(3);
             ASSERT_FALSE(AnythingHeld(s)) << "after tick " << t;
+            ASSERT_EQ(downs_while_off, 0) << "after tick " << t;
             for (const auto& [code, down] : keys) {
                 ASSERT_FALSE(down) << "key " << code << " left down after tick " << t;
             }

@@ -111,10 +111,12 @@ TEST_F(GameDetection, WhileTheGameIsAwayOutputStops) {
     host.SetTitle("Quillom_V1.07");
     form->FireTimer(MainForm::TimerId::Timer2);
     EXPECT_FALSE(state.SimulationOn);
+    // The key is let go as output stops, not left down in the window now in front.
+    EXPECT_EQ(host.Log(), (std::vector<HostEvent>{HostEvent::KeyDown(49), HostEvent::KeyUp(49)}));
     host.PadReading(0).dwButtons = 0;
     form->FireTimer(MainForm::TimerId::TimerMain);
-    // The release waits for output to be on again.
-    EXPECT_EQ(host.Log().size(), 1u);
+    form->FireTimer(MainForm::TimerId::Timer2);
+    EXPECT_EQ(host.Log().size(), 2u);
 }
 
 } // namespace

@@ -75,6 +75,25 @@ TEST_F(PadSelection, AnUnpluggedCurrentPadIsNotReplaced) {
     EXPECT_EQ(host.Log(), std::vector<HostEvent>{HostEvent::KeyDown(49)});
 }
 
+TEST_F(PadSelection, AnotherPadLetsGoOfWhatTheLastOneHeld) {
+    host.PlugPad(0, RestingPadReading());
+    host.PlugPad(1, RestingPadReading());
+    Start();
+    host.PadReading(0).dwButtons = 1;
+    form->FireTimer(MainForm::TimerId::TimerMain);
+    ASSERT_EQ(host.Log(), std::vector<HostEvent>{HostEvent::KeyDown(49)});
+    // The pad already chosen, picked again or found again: nothing changes hands.
+    form->PickPad(0);
+    QTest::mouseClick(Get("Command3"), Qt::LeftButton);
+    EXPECT_EQ(host.Log().size(), 1u);
+    EXPECT_TRUE(state.Latched[1]);
+    form->PickPad(1);
+    EXPECT_EQ(host.Log().back(), HostEvent::KeyUp(49));
+    EXPECT_FALSE(state.Latched[1]);
+    form->FireTimer(MainForm::TimerId::TimerMain);
+    EXPECT_EQ(host.Log().size(), 2u);
+}
+
 TEST_F(PadSelection, NoPadLeavesTheListEmptyAndNothingSelected) {
     Start();
     EXPECT_EQ(Combo()->count(), 0);
