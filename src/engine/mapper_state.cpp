@@ -1,3 +1,4 @@
+// The default profile and the start-up values of the mapper's state.
 #include "engine/mapper_state.h"
 
 namespace quillom {

@@ -1,3 +1,5 @@
+// Real values to 32-bit integers, rounding ties to even, and int32 arithmetic that reports an
+// overflow instead of wrapping.
 #include "engine/numeric.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Decoding the pad sample: the analog-mode test, the 32 button bits and the stick readings.
 #include "engine/sample.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The window's icon, drawn in code so that the program needs no image file for it.
 #include "mainwindow/app_icon.h"
 
 #include <QLinearGradient>

@@ -1,3 +1,4 @@
+// The window's Chinese fonts and the installed families that stand in for them.
 #include "mainwindow/fonts.h"
 
 #include <QFontDatabase>

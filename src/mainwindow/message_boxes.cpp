@@ -1,3 +1,4 @@
+// The window's message boxes: Qt's modal boxes with the tool's title and buttons.
 #include "mainwindow/message_boxes.h"
 
 #include <QMessageBox>

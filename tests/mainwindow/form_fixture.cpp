@@ -1,3 +1,5 @@
+// The main window on the simulated host for the window tests: its start, its profile file and
+// reading its controls.
 #include "form_fixture.h"
 
 #include <QAbstractButton>

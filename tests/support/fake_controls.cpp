@@ -1,3 +1,5 @@
+// Controls without a window for the engine's tests, benchmarks and fuzzers, with the same
+// range-and-handler rules as the window's bars and check boxes.
 #include "support/fake_controls.h"
 
 namespace quillom {
