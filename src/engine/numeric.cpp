@@ -1,5 +1,5 @@
-// Real values to 32-bit integers, rounding ties to even, and int32 arithmetic that reports an
-// overflow instead of wrapping.
+// Real values to 32-bit integers, rounding ties to even, and wider integers that must fit in
+// 32 bits: either the value, or nothing when it does not fit.
 #include "engine/numeric.h"
 
 #include <cmath>

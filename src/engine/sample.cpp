@@ -1,4 +1,5 @@
-// Decoding the pad sample: the analog-mode test, the 32 button bits and the stick readings.
+// Decoding the pad sample: the analog-mode test, the 32 button bits, the stick readings and
+// their targets around the centre.
 #include "engine/sample.h"
 
 #include <cmath>
