@@ -1,5 +1,5 @@
-// The fonts of the main window. The texts ask for "微软雅黑" and "宋体"; where those are not
-// installed (any Linux desktop) an installed CJK family stands in, so the Chinese texts render.
+// The fonts of the windows. The texts ask for "微软雅黑" and "宋体"; where those are not installed
+// (any Linux desktop) an installed CJK family stands in, so the Chinese texts render.
 #pragma once
 
 #include <QFont>

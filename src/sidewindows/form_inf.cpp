@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "cjk_font.h"
+#include "mainwindow/fonts.h"
 
 namespace quillom {
 
@@ -65,7 +65,9 @@ FormInf::FormInf(QWidget* owner)
       text1_(new QPlainTextEdit(this)), image1_(new QLabel(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8("快捷键说明"));
-    setFont(CjkFont(QString::fromUtf8("微软雅黑"), 10.5, true));
+    // The window's own font, "微软雅黑" or the installed face that stands in for it.
+    InstallFontSubstitutes();
+    setFont(YaHei(10.5, true));
     setFixedSize(kFormInfOuterWidth, kFormInfOuterHeight);
 
     text1_->setObjectName(QStringLiteral("Text1"));
