@@ -8,6 +8,7 @@
 #include "engine/mapper_state.h"
 #include "engine/sample.h"
 #include "host/host.h"
+#include "keys/virtual_keys.h"
 
 namespace quillom {
 
@@ -54,8 +55,6 @@ void SendDpadKeys(MapperState& s, Host& host, Controls& ui);
 void MoveByDpad(MapperState& s, Host& host);
 
 // --- Output helpers ------------------------------------------------------------------------
-// The Shift key of the ranged stick attack.
-inline constexpr int32_t kVkShift = 16;
 // The pad button whose press turns the releases of buttons 1, 2, 5 and 6 into chords, and
 // whose latch turns D-pad walking into direction keys.
 inline constexpr int32_t kChordModifier = 9;

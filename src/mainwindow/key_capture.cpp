@@ -1,21 +1,22 @@
 // Key capture: a key released in a key box binds its virtual-key code and shows its name. In
 // the grid, Delete unbinds the pad button instead.
-#include "mainwindow/key_names.h"
+#include "keys/key_names.h"
+#include "keys/virtual_keys.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom {
-
-namespace {
-constexpr int32_t kVkDelete = 46;
-}
 
 void MainForm::KeyReleasedIn(KeyBox* box, int32_t vk) {
     for (int i = 0; i < kPadButtons; ++i) {
         if (box != TextK[i]) {
             continue;
         }
-        if (vk == kVkDelete) {
+        if (vk == kNoVirtualKey) {
+            // A key without a code (some media keys) would unbind the button as 0: keep the
+            // binding, and its name over whatever the key typed.
+            box->ShowKeyName(QString::fromStdString(KeyName(s_.ButtonKeys[i + 1])));
+        } else if (vk == kVkDelete) {
             s_.ButtonKeys[i + 1] = kKeyDeleted;
             box->setText(QString());
             box->setToolTip(QString());
@@ -46,6 +47,10 @@ void MainForm::KeyReleasedIn(KeyBox* box, int32_t vk) {
         field = &s_.TriggerKey2;
     }
     if (field == nullptr) {
+        return;
+    }
+    if (vk == kNoVirtualKey) {
+        box->ShowKeyName(QString::fromStdString(KeyName(*field)));
         return;
     }
     // Here Delete binds code 46 like any other key.

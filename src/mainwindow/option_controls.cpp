@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include "mainwindow/key_names.h"
+#include "keys/key_names.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/widgets.h"
 

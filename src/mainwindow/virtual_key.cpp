@@ -1,11 +1,11 @@
+// The adapter from Qt's key events to virtual-key codes: the native fields where the platform
+// fills them, else Qt's key.
 #include "mainwindow/virtual_key.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-#if defined(QUILLOM_WITH_KEYSYM_TABLE)
-#include "host/linux/vk_keysym.h"
-#endif
+#include "keys/vk_keysym.h"
 
 namespace quillom {
 
@@ -139,13 +139,11 @@ int32_t VirtualKeyOf(const QKeyEvent& event, NativeKeys native) {
         if (native == NativeKeys::WindowsVirtualKey) {
             return int32_t(native_key);
         }
-#if defined(QUILLOM_WITH_KEYSYM_TABLE)
         if (native == NativeKeys::X11Keysym) {
             if (const int32_t vk = VirtualKeyFromKeyEvent(native_key, event.nativeScanCode())) {
                 return vk;
             }
         }
-#endif
     }
     return VirtualKeyFromQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
 }

@@ -19,8 +19,8 @@ enum class NativeKeys : uint8_t {
 NativeKeys NativeKeysOfPlatform();
 
 // The virtual-key code of the key in `event`, or 0 when it has none. From the native fields
-// where they carry one (on X11 through the Linux host's key table, so that a captured key is
-// sent as the same key); otherwise from Qt's key and the keypad modifier.
+// where they carry one (on X11 through the key table the Linux host sends by, so that a captured
+// key is sent as the same key); otherwise from Qt's key and the keypad modifier.
 int32_t VirtualKeyOf(const QKeyEvent& event, NativeKeys native);
 int32_t VirtualKeyOf(const QKeyEvent& event);
 

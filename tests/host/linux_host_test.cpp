@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,8 +26,9 @@
 #include "engine/mapper_state.h"
 #include "engine/sample.h"
 #include "host/linux/linux_host.h"
-#include "host/linux/vk_keysym.h"
 #include "host/platform_host.h"
+#include "keys/vk_keysym.h"
+#include "xkb_layout.h"
 #include "xvfb_server.h"
 
 namespace quillom {
@@ -286,6 +288,109 @@ TEST_F(LinuxHostKeys, SentKeysCaptureAsTheirCodes) {
     // 3270 Print key, the keypad separator, F19 and up, browser Stop.
     EXPECT_GE(sent, 130);
     EXPECT_FALSE(witness_.AnyKeyDown());
+}
+
+// --- other keyboard layouts -------------------------------------------------------------------
+
+// The host against the layouts a player may have loaded. Key capture gives the digit row and the
+// punctuation keys the code of their place, and letters the code of their Latin letter or, on a
+// layout without Latin letters, of their place; the host must send each code as that same key.
+class LinuxHostLayouts : public LinuxHostKeys {
+protected:
+    void Load(const std::string& layout) {
+        std::string error;
+        ASSERT_TRUE(LoadXkbLayout(witness_.display(), layout, error)) << error;
+    }
+    void TearDown() override {
+        std::string error;
+        EXPECT_TRUE(LoadXkbLayout(witness_.display(), "us", error)) << error;
+    }
+    // What the witness sees printed on `keycode` without modifiers.
+    KeySym Printed(KeyCode keycode) const {
+        return XkbKeycodeToKeysym(witness_.display(), keycode, 0, 0);
+    }
+    void ExpectSentOn(uint8_t vk, KeyCode keycode) {
+        host_->keybd_event(vk, 0, 0, 0);
+        EXPECT_TRUE(witness_.KeyDown(keycode))
+            << int(vk) << " not sent on keycode " << int(keycode);
+        host_->keybd_event(vk, 0, kKeyEventKeyUp, 0);
+        EXPECT_FALSE(witness_.AnyKeyDown()) << int(vk);
+    }
+};
+
+TEST_F(LinuxHostLayouts, KeysCapturedByPlaceAreSentAtThatPlace) {
+    struct Case {
+        const char* layout;
+        uint8_t vk;
+        KeyCode keycode; // evdev, the keycodes of this server
+        KeySym printed;  // what the layout prints there, to show the map really changed
+    };
+    const Case cases[] = {
+        // German: "-" is where US has "/", and the keysym slash is Shift+7.
+        {"de", 191, 61, XK_minus},
+        {"de", 189, 20, XK_ssharp},
+        {"de", 186, 47, XK_odiaeresis},
+        {"de", 219, 34, XK_udiaeresis},
+        {"de", 187, 21, XK_dead_acute},
+        {"de", 55, 16, XK_7},
+        {"de", 89, 52, XK_y}, // letters go by their keysym: Y and Z trade places
+        {"de", 90, 29, XK_z},
+        {"de", 116, 71, XK_F5},
+        // Russian alone: no key has a Latin letter, so letters go by place.
+        {"ru", 65, 38, XK_Cyrillic_ef},
+        {"ru", 81, 24, XK_Cyrillic_shorti},
+        {"ru", 77, 58, XK_Cyrillic_softsign},
+        {"ru", 188, 59, XK_Cyrillic_be},
+        {"ru", 191, 61, XK_period},
+        {"ru", 192, 49, XK_Cyrillic_io},
+        {"ru", 49, 10, XK_1},
+        {"ru", 16, 50, XK_Shift_L},
+        // French: letters by keysym (A is where US has Q), digits by place under & é " ...
+        {"fr", 65, 24, XK_a},
+        {"fr", 81, 38, XK_q},
+        {"fr", 49, 10, XK_ampersand},
+        {"fr", 77, 47, XK_m},
+        {"us", 191, 61, XK_slash},
+        {"us", 65, 38, XK_a},
+    };
+    std::string loaded;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " code " + std::to_string(c.vk));
+        if (loaded != c.layout) {
+            Load(c.layout);
+            loaded = c.layout;
+        }
+        EXPECT_EQ(Printed(c.keycode), c.printed);
+        ExpectSentOn(c.vk, c.keycode);
+        // And capture, from what the key prints there, gives the code back.
+        EXPECT_EQ(VirtualKeyFromKeyEvent(uint32_t(c.printed), c.keycode), c.vk);
+    }
+}
+
+// The place table's key names are those of the server's own map, at the keycodes the table
+// gives for capture.
+TEST_F(LinuxHostLayouts, PlacesNameTheServersKeys) {
+    XkbDescPtr xkb = XkbGetMap(witness_.display(), 0, XkbUseCoreKbd);
+    ASSERT_NE(xkb, nullptr);
+    ASSERT_EQ(XkbGetNames(witness_.display(), XkbKeyNamesMask, xkb), Success);
+    for (const KeyPlace& p : KeyPlaces()) {
+        const std::string name(xkb->names->keys[p.keycode].name,
+                               strnlen(xkb->names->keys[p.keycode].name, XkbKeyNameLength));
+        EXPECT_EQ(name, p.name) << int(p.keycode);
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+}
+
+// A key held across a layout switch comes up where it went down.
+TEST_F(LinuxHostLayouts, AKeyHeldAcrossALayoutSwitchIsReleasedWhereItWentDown) {
+    Load("fr");
+    host_->keybd_event(65, 0, 0, 0);
+    ASSERT_TRUE(witness_.KeyDown(24));
+    Load("ru");
+    host_->keybd_event(65, 0, kKeyEventKeyUp, 0);
+    EXPECT_FALSE(witness_.AnyKeyDown());
+    // Pressed again, it goes by place now.
+    ExpectSentOn(65, 38);
 }
 
 // --- the cursor and mouse buttons -------------------------------------------------------------

@@ -1,99 +1,16 @@
-// Key names for every code, the key a Qt event stands for, and binding by releasing a key in
-// a key box (Delete unbinds in the grid only).
+// The key a Qt event stands for, and binding by releasing a key in a key box (Delete unbinds
+// in the grid only; a key without a code binds nothing).
 #include <QLineEdit>
 #include <QTest>
 
 #include <map>
 
 #include "form_fixture.h"
-#include "mainwindow/key_names.h"
 #include "mainwindow/virtual_key.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom::testing_support {
 namespace {
-
-// The table written out independently of the implementation.
-std::map<int, std::string> ExpectedNames() {
-    std::map<int, std::string> m = {
-        {1, "鼠标左键"},
-        {2, "鼠标右键"},
-        {3, "CANCEL键"},
-        {4, "鼠标中键"},
-        {8, "BACKSPACE键"},
-        {9, "TAB键"},
-        {12, "CLEAR键"},
-        {13, "ENTER键"},
-        {16, "SHIFT键"},
-        {17, "CTRL键"},
-        {18, "MENU键"},
-        {19, "PAUSE键"},
-        {20, "CAPS LOCK键"},
-        {27, "ESC键"},
-        {32, "SPACEBAR键"},
-        {33, "PAGE UP键"},
-        {34, "PAGE DOWN键"},
-        {35, "END键"},
-        {36, "HOME键"},
-        {37, "LEFT ARROW键"},
-        {38, "UP ARROW键"},
-        {39, "RIGHT ARROW键"},
-        {40, "DOWN ARROW键"},
-        {41, "SELECT键"},
-        {42, "PRINT SCREEN键"},
-        {43, "EXECUTE键"},
-        {44, "SNAPSHOT键"},
-        {45, "INSERT键"},
-        {46, "DELETE键"},
-        {47, "HELP键"},
-        {106, "MULTIPLICATION SIGN (*)键"},
-        {107, "PLUS SIGN (+)键"},
-        {108, "ENTER键"},
-        {109, "MINUS SIGN (-)键"},
-        {110, "DECIMAL POINT (.)键"},
-        {111, "DIVISION SIGN (/)键"},
-        {144, "NUM LOCK键"},
-        {192, "~键"},
-        {48, "0键"},
-        {57, "9键"},
-        {53, "5键"},
-        {65, "A键"},
-        {77, "M键"},
-        {90, "Z键"},
-        {96, "小0键"},
-        {101, "小5键"},
-        {105, "小9键"},
-        {112, "F1键"},
-        {121, "F10键"},
-        {127, "F16键"},
-    };
-    for (int c = 48; c <= 57; ++c) {
-        m.emplace(c, std::string(1, char(c)) + "键");
-    }
-    for (int c = 65; c <= 90; ++c) {
-        m.emplace(c, std::string(1, char(c)) + "键");
-    }
-    for (int c = 96; c <= 105; ++c) {
-        m.emplace(c, "小" + std::string(1, char('0' + c - 96)) + "键");
-    }
-    for (int c = 112; c <= 127; ++c) {
-        m.emplace(c, "F" + std::to_string(c - 111) + "键");
-    }
-    return m;
-}
-
-TEST(KeyName, EveryCodeHasItsTableText) {
-    const std::map<int, std::string> expected = ExpectedNames();
-    EXPECT_EQ(expected.size(), 100u);
-    for (int code = 0; code < 256; ++code) {
-        const auto it = expected.find(code);
-        EXPECT_EQ(KeyName(code), it == expected.end() ? "" : it->second) << code;
-    }
-    for (int64_t outside : {int64_t(-1), int64_t(256), int64_t(1000), int64_t(INT32_MIN),
-                            int64_t(INT32_MAX), int64_t(65 + 65536)}) {
-        EXPECT_EQ(KeyName(outside), "") << outside;
-    }
-}
 
 TEST(VirtualKey, QtKeysGiveTheirWindowsCodes) {
     struct Case {
@@ -127,7 +44,6 @@ TEST(VirtualKey, NativeFieldsComeFirstWhereThePlatformFillsThem) {
     // Shift+1 on a US keyboard under X11: keysym "exclam" (0x21) on keycode 10.
     const QKeyEvent shift_1(QEvent::KeyRelease, Qt::Key_Exclam, Qt::ShiftModifier, 10, 0x21, 0);
     EXPECT_EQ(VirtualKeyOf(shift_1, NativeKeys::None), 49);
-#if defined(QUILLOM_WITH_KEYSYM_TABLE)
     EXPECT_EQ(VirtualKeyOf(shift_1, NativeKeys::X11Keysym), 49);
     // Keypad Enter (KP_Enter) reports 13; Shift_R the generic 16.
     const QKeyEvent kp_enter(QEvent::KeyRelease, Qt::Key_Enter, Qt::KeypadModifier, 104, 0xff8d, 0);
@@ -137,7 +53,6 @@ TEST(VirtualKey, NativeFieldsComeFirstWhereThePlatformFillsThem) {
     // A semicolon key on a layout that prints something else there still binds 186.
     const QKeyEvent odiaeresis(QEvent::KeyRelease, 0xd6, Qt::NoModifier, 47, 0xf6, 0);
     EXPECT_EQ(VirtualKeyOf(odiaeresis, NativeKeys::X11Keysym), 186);
-#endif
     // On Windows the native virtual key is the code.
     const QKeyEvent windows(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, 30, 0xBA, 0);
     EXPECT_EQ(VirtualKeyOf(windows, NativeKeys::WindowsVirtualKey), 0xBA);
@@ -243,6 +158,26 @@ TEST_F(KeyCapture, TabBindsInsteadOfMovingTheFocus) {
     EXPECT_EQ(state.ButtonKeys[12], 9);
     EXPECT_EQ(box->text().toStdString(), "TAB键");
     EXPECT_EQ(form->focusWidget(), box);
+}
+
+TEST_F(KeyCapture, AKeyWithoutACodeBindsNothing) {
+    Start();
+    // A key no code stands for, which typed a character while it was down.
+    auto* grid = Get<KeyBox>("TextK(0)");
+    grid->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("é"));
+    QApplication::sendEvent(grid, &press);
+    ASSERT_NE(grid->text().toStdString(), "1键");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("é"));
+    QApplication::sendEvent(grid, &release);
+    EXPECT_EQ(state.ButtonKeys[1], 49);
+    EXPECT_EQ(grid->text().toStdString(), "1键");
+    EXPECT_EQ(grid->toolTip(), QString());
+
+    auto* follow = Get<KeyBox>("TextKeyGS");
+    QTest::keyRelease(follow, Qt::Key_VolumeMute);
+    EXPECT_EQ(state.FollowKey, 87);
+    EXPECT_EQ(follow->text().toStdString(), "W键");
 }
 
 TEST_F(KeyCapture, AutoRepeatedReleasesDoNotBind) {

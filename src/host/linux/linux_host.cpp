@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,7 +21,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "host/linux/sdl_pads.h"
-#include "host/linux/vk_keysym.h"
+#include "keys/vk_keysym.h"
 
 namespace quillom {
 
@@ -136,6 +138,10 @@ private:
     std::string TextPropertyToUtf8(const XTextProperty& prop);
 
     void TakeKeymapChanges();
+    // The key to press for `vk` in the current keyboard map; 0 when it has none.
+    KeyCode KeycodeFor(uint8_t vk);
+    KeyCode KeycodeByKeysym(uint8_t vk);
+    void ReadPlaceKeycodes();
 
     Display* display_;
     Window root_;
@@ -148,6 +154,10 @@ private:
     // The keycode pressed for each virtual-key code still down, so that its release lifts the
     // same key even if the keyboard map changed in between.
     std::array<KeyCode, 256> held_keycodes_{};
+    // For each code that goes by place, the keycode of its place in the server's keyboard map
+    // (0: the map has no key with a symbol there), read again after every map change.
+    std::array<KeyCode, 256> place_keycodes_{};
+    bool places_stale_ = true;
     bool left_held_ = false;
     bool right_held_ = false;
 
@@ -220,8 +230,65 @@ void LinuxHost::TakeKeymapChanges() {
         XNextEvent(display_, &event);
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
+            places_stale_ = true;
         }
     }
+}
+
+// Which keycode sits at each place is read from the key names of the server's XKB map, which
+// are the same on every layout (AE01 is where a US keyboard has 1, whatever the layout prints),
+// so the lookup holds for any keycode set. A place whose key has no symbol at all in the map
+// counts as missing: that keyboard has no such key.
+void LinuxHost::ReadPlaceKeycodes() {
+    places_stale_ = false;
+    place_keycodes_.fill(0);
+    XkbDescPtr xkb = XkbGetMap(display_, 0, XkbUseCoreKbd);
+    if (xkb == nullptr) {
+        return; // no XKB: every code goes by keysym
+    }
+    if (XkbGetNames(display_, XkbKeyNamesMask, xkb) == Success && xkb->names != nullptr &&
+        xkb->names->keys != nullptr) {
+        for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
+            const std::string_view name(xkb->names->keys[keycode].name,
+                                        strnlen(xkb->names->keys[keycode].name, XkbKeyNameLength));
+            for (const KeyPlace& place : KeyPlaces()) {
+                if (place.name == name && place_keycodes_[place.vk] == 0 &&
+                    XkbKeycodeToKeysym(display_, KeyCode(keycode), 0, 0) != NoSymbol) {
+                    place_keycodes_[place.vk] = KeyCode(keycode);
+                }
+            }
+        }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+}
+
+KeyCode LinuxHost::KeycodeByKeysym(uint8_t vk) {
+    KeyCode keycode = 0;
+    ForEachSendKeysym(vk, [&](uint32_t keysym) {
+        keycode = XKeysymToKeycode(display_, keysym);
+        return keycode != 0;
+    });
+    return keycode;
+}
+
+// A code is sent as the key that key capture gives that code for: the digit row and the
+// punctuation keys by their place (on a German map the key that captures as "-" prints "-"
+// there, while the keysym minus sits on another key), letters by their keysym and, where the
+// map has no Latin letters, by their place; every other key by its keysym. A place the map
+// lacks falls back to the keysym.
+KeyCode LinuxHost::KeycodeFor(uint8_t vk) {
+    const KeyPlace* place = KeyPlaceOf(vk);
+    if (place == nullptr) {
+        return KeycodeByKeysym(vk);
+    }
+    if (places_stale_) {
+        ReadPlaceKeycodes();
+    }
+    if (place->rule == PlaceRule::ByPlace && place_keycodes_[vk] != 0) {
+        return place_keycodes_[vk];
+    }
+    const KeyCode by_keysym = KeycodeByKeysym(vk);
+    return by_keysym != 0 ? by_keysym : place_keycodes_[vk];
 }
 
 void LinuxHost::keybd_event(uint8_t vk, uint8_t /*scan*/, uint32_t flags, uintptr_t /*extra*/) {
@@ -229,10 +296,7 @@ void LinuxHost::keybd_event(uint8_t vk, uint8_t /*scan*/, uint32_t flags, uintpt
     const bool up = (flags & kKeyEventKeyUp) != 0;
     KeyCode keycode = up ? held_keycodes_[vk] : 0;
     if (keycode == 0) {
-        ForEachSendKeysym(vk, [&](uint32_t keysym) {
-            keycode = XKeysymToKeycode(display_, keysym);
-            return keycode != 0;
-        });
+        keycode = KeycodeFor(vk);
     }
     if (keycode == 0) {
         return; // no keysym, or none the keyboard map has a key for

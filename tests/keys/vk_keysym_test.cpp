@@ -1,17 +1,33 @@
-// The virtual-key code <-> keysym table on its own: both directions agree, and key events as Qt
-// reports them on X11 give the codes a Windows key event would.
+// The virtual-key code <-> keysym table on its own: both directions agree, key events as Qt
+// reports them on X11 give the codes a Windows key event would, and the keys that go by place
+// are found at their place. X11's own headers are the witness for the keysym values.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
+// The 3270 keys are defined only on request; the table uses one of them.
+#define XK_3270
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
-#include "host/linux/vk_keysym.h"
+#include "keys/keysyms.h"
+#include "keys/vk_keysym.h"
 
 namespace quillom {
 namespace {
+
+TEST(Keysyms, TheTablesNumbersAreXs) {
+#define QUILLOM_EXPECT_KEYSYM(name, value) EXPECT_EQ(keysym::k##name, uint32_t(XK_##name)) << #name;
+#define QUILLOM_EXPECT_XF86_KEYSYM(name, value)                                                    \
+    EXPECT_EQ(keysym::kXF86##name, uint32_t(XF86XK_##name)) << #name;
+    QUILLOM_KEYSYMS(QUILLOM_EXPECT_KEYSYM)
+    QUILLOM_XF86_KEYSYMS(QUILLOM_EXPECT_XF86_KEYSYM)
+#undef QUILLOM_EXPECT_KEYSYM
+#undef QUILLOM_EXPECT_XF86_KEYSYM
+}
 
 // Every code that has a display name in the key boxes.
 std::vector<int32_t> NamedCodes() {
@@ -166,6 +182,41 @@ TEST(VirtualKeyFromKeyEvent, GivesTheCodeWindowsWouldReport) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VirtualKeyFromKeyEvent(c.keysym, c.keycode), c.vk) << c.what;
+    }
+}
+
+// The place table read both ways: each place is captured as its code whatever a layout prints
+// there (the digit row and punctuation always, letters when the layout's letter is not Latin),
+// and each of those codes leads back to that one place.
+TEST(KeyPlaces, EachPlaceCapturesAsItsCodeAndItsCodeLeadsBackToIt) {
+    std::set<std::string_view> names;
+    std::set<int> keycodes;
+    std::set<int> codes;
+    for (const KeyPlace& p : KeyPlaces()) {
+        SCOPED_TRACE(std::string(p.name));
+        EXPECT_TRUE(names.insert(p.name).second);
+        EXPECT_TRUE(keycodes.insert(p.keycode).second);
+        EXPECT_TRUE(codes.insert(p.vk).second);
+        EXPECT_EQ(KeyPlaceOf(p.vk), &p);
+        // What other layouts print there: a dead key, a Cyrillic or Greek letter, and on the
+        // digit row and punctuation keys also a Latin-1 character (German sharp s).
+        std::vector<uint32_t> printed = {XK_dead_acute, XK_Cyrillic_ef, XK_Greek_alpha};
+        if (p.rule == PlaceRule::ByPlace) {
+            printed.push_back(XK_ssharp);
+        }
+        for (uint32_t keysym : printed) {
+            EXPECT_EQ(VirtualKeyFromKeyEvent(keysym, p.keycode), p.vk) << std::hex << keysym;
+        }
+        // A Latin letter, or a key named by its keysym, decides by itself wherever the layout
+        // puts it (AZERTY's A key is where US has Q).
+        EXPECT_EQ(VirtualKeyFromKeyEvent(XK_a, p.keycode), 65);
+        EXPECT_EQ(VirtualKeyFromKeyEvent(XK_F5, p.keycode), 116);
+    }
+    // The digit row, the eleven US punctuation keys and the ISO key; the 26 letters.
+    EXPECT_EQ(codes.size(), 10u + 11u + 1u + 26u);
+    // Keys whose keysym is the same on every layout have no place.
+    for (int32_t vk : {0, 8, 13, 16, 32, 37, 46, 96, 106, 112, 160, 255, 256, -1}) {
+        EXPECT_EQ(KeyPlaceOf(vk), nullptr) << vk;
     }
 }
 

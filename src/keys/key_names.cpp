@@ -1,4 +1,5 @@
-#include "mainwindow/key_names.h"
+// The key-name table: the text a key box shows for each virtual-key code.
+#include "keys/key_names.h"
 
 #include <array>
 #include <string_view>

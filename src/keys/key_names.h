@@ -1,5 +1,5 @@
 // The key-name table (Module1): the text a key box shows for a Windows virtual-key code.
-// Qt-free, so the replay tool and tests can use it without a window.
+// Plain C++, so the replay tool and tests can use it without a window.
 #pragma once
 
 #include <cstdint>
