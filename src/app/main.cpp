@@ -1,21 +1,15 @@
 // Quillom's entry: the platform host, the one MapperState, the side windows and the main
 // window, with the profile file beside the executable or in the user's configuration folder.
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 
-#if defined(__linux__)
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 #include "app/command_line.h"
 #include "app/profile_location.h"
+#include "app/program_end.h"
 #include "engine/mapper_state.h"
 #include "host/host.h"
 #include "host/platform_host.h"
@@ -25,41 +19,6 @@
 #if defined(QUILLOM_WITH_SIDE_WINDOWS)
 #include "sidewindows/qt_side_windows.h"
 #endif
-
-namespace {
-
-#if defined(__linux__)
-// Ctrl+C or a kill from a terminal closes the window without a question (there is nobody to
-// answer it): the profile is saved and the keys and buttons the mapper holds are let go
-// rather than left down in the game.
-int g_signal_pipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-    const char byte = 1;
-    (void)!write(g_signal_pipe[1], &byte, 1);
-}
-
-void CloseOnTerminationSignals(QApplication& app, quillom::MainForm& window) {
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) != 0) {
-        return;
-    }
-    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&window] {
-        char byte = 0;
-        (void)!read(g_signal_pipe[0], &byte, 1);
-        window.CloseWithoutQuestion();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-}
-#endif
-
-} // namespace
 
 int main(int argc, char** argv) {
     // Help, the version, the pad list and a wrong option are answered without any display.
@@ -114,8 +73,12 @@ int main(int argc, char** argv) {
     QObject::connect(
         &window, &quillom::MainForm::ProgramEnded, &app, [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);
+    // The session's end, and on Linux Ctrl+C or a kill from a terminal, close the window
+    // without a question (nobody is there to answer it): the keys and buttons held are let go
+    // and the profile is saved.
+    quillom::EndWithDesktopSession(app, window);
 #if defined(__linux__)
-    CloseOnTerminationSignals(app, window);
+    quillom::CloseOnTerminationSignals(app, window);
 #endif
     window.show();
     return app.exec();
