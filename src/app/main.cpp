@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/output_guard.h"
 #include "app/profile_location.h"
 #include "app/program_end.h"
 #include "engine/mapper_state.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
             return quillom::ListPlatformPads(options);
         });
     }
+    // While the process has one thread: what the program holds down when it is ended outright
+    // is let go by this guard.
+    const std::unique_ptr<quillom::OutputGuard> guard = quillom::OutputGuard::Start();
     // The host first: without a display it says why on standard error, before Qt would abort
     // on the same missing display with a less helpful message.
     std::unique_ptr<quillom::Host> host = quillom::CreatePlatformHost(options);
@@ -63,7 +67,8 @@ int main(int argc, char** argv) {
 #else
     quillom::SideWindows* side = nullptr;
 #endif
-    quillom::MainForm::Setup setup{state, *host, profile_path, side};
+    quillom::RecordingHost output_host(*host, guard ? &guard->Held() : nullptr);
+    quillom::MainForm::Setup setup{state, output_host, profile_path, side};
     setup.create_profile_folder = profile.create_folder;
     setup.stick_frame_ms = quillom::MainForm::kDisplayFrameMs;
     quillom::MainForm window(setup);

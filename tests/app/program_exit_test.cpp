@@ -1,6 +1,7 @@
 // The built program holding a key, as a player leaves it, on a private Xvfb: killed outright or
-// through X, the server lets go of what its XTest connection held; closed by a signal, it saves
-// and ends, and a second signal ends it at once; started under nohup, SIGHUP stays ignored.
+// through X, its guard lets go of the key (the server keeps a key pressed through XTest down
+// after its client is gone); closed by a signal, it lets go, saves and ends, and a second
+// signal ends it at once; started under nohup, SIGHUP stays ignored.
 // The pad that holds the key is an SDL virtual pad preloaded into the program
 // (test_pad_preload.cpp), its button 1 held from the start, so the default profile holds key 1.
 #include <gtest/gtest.h>
@@ -64,6 +65,37 @@ uint64_t SignalMask(pid_t pid, const std::string& field) {
 
 bool InMask(uint64_t mask, int signal) {
     return (mask >> (signal - 1) & 1) != 0;
+}
+
+std::string ExeOf(pid_t pid) {
+    std::error_code error;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+}
+
+// The program's guard: the child process that runs the program's own executable (the others
+// are the web panel's browser), or -1.
+pid_t GuardOf(pid_t program) {
+    const std::string exe = ExeOf(program);
+    std::ifstream children("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
+                           "/children");
+    for (pid_t child = 0; children >> child;) {
+        if (ExeOf(child) == exe) {
+            return child;
+        }
+    }
+    return -1;
+}
+
+// Ended: gone, or a zombie that whoever it was handed to once the program was gone has not
+// reaped (yet).
+bool ProcessGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) {
+        return true;
+    }
+    const size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && text.compare(name_end, 3, ") Z") == 0;
 }
 
 class ProgramOnX : public ::testing::Test {
@@ -137,6 +169,14 @@ protected:
             PollUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
         ASSERT_TRUE(program_run_.Running()) << "the program ended before it held the key";
         ASSERT_TRUE(Key1Down());
+        guard_ = GuardOf(program_run_.Pid());
+        ASSERT_GT(guard_, 0) << "the program has no guard process";
+    }
+
+    // The guard ends with the program, whatever ended it.
+    void ExpectGuardEnds() {
+        EXPECT_TRUE(PollUntil([&] { return ProcessGone(guard_); }, kEndLimit))
+            << "the guard outlived the program";
     }
 
     bool Key1Down() const {
@@ -187,17 +227,19 @@ protected:
     fs::path folder_;
     fs::path program_;
     ChildProcess program_run_;
+    pid_t guard_ = -1;
 };
 
-// Nothing of the program runs at a SIGKILL: the server itself lets go of the key.
-TEST_F(ProgramOnX, KilledOutrightTheServerLetsGoOfItsKeys) {
+// Nothing of the program runs at a SIGKILL: its guard lets go of the key.
+TEST_F(ProgramOnX, KilledOutrightTheKeyComesUp) {
     StartHoldingKey1();
     EXPECT_EQ(program_run_.Stop(SIGKILL), 128 + SIGKILL);
     EXPECT_TRUE(PollUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
+    ExpectGuardEnds();
 }
 
-// Its window killed through X (xkill): the program loses its window's connection and ends, and
-// the server lets go of what its output connection held.
+// Its window killed through X (xkill): the program loses its window's connection and ends
+// there, without its orderly close; its guard lets go of the key.
 TEST_F(ProgramOnX, ItsWindowKilledThroughXTheKeyComesUp) {
     StartHoldingKey1();
     const Window window = ProgramWindow();
@@ -206,6 +248,7 @@ TEST_F(ProgramOnX, ItsWindowKilledThroughXTheKeyComesUp) {
     XSync(witness_, False);
     EXPECT_TRUE(PollUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
     EXPECT_TRUE(WaitForEnd().has_value()) << "the program outlived its window";
+    ExpectGuardEnds();
 }
 
 // One signal: the orderly close lets go of the key, saves the profile and ends normally.
@@ -215,6 +258,7 @@ TEST_F(ProgramOnX, OneSignalClosesInOrder) {
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
     EXPECT_TRUE(ProfileSaved());
     EXPECT_FALSE(Key1Down());
+    ExpectGuardEnds();
 }
 
 // Two signals (here both pending when the program resumes, so the second surely comes before

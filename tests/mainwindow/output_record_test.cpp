@@ -100,9 +100,9 @@ TEST(OutputRecord, AClosedGateSendsAndRecordsNothing) {
     gate.mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
     gate.ReleaseAllDown();
     EXPECT_EQ(sim.Log(), std::vector<HostEvent>{HostEvent::KeyDown(49)});
-    EXPECT_TRUE(gate.KeyDown(49));
-    EXPECT_FALSE(gate.KeyDown(50));
-    EXPECT_FALSE(gate.LeftDown());
+    EXPECT_TRUE(gate.Held().KeyDown(49));
+    EXPECT_FALSE(gate.Held().KeyDown(50));
+    EXPECT_FALSE(gate.Held().left);
 }
 
 class ProgramEnd : public FormTest {};
