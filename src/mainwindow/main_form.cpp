@@ -256,8 +256,10 @@ void MainForm::CloseWithoutQuestion() {
     if (ended_) {
         return;
     }
-    SaveProfile();
+    // The keys go up first: saving can take a while on a slow disk, and a close asked for from
+    // outside may be cut short (a second Ctrl+C) before it is done.
     EndProgram();
+    SaveProfile();
     hide();
 }
 
@@ -269,8 +271,11 @@ void MainForm::EndProgram() {
     for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
         t->SetEnabled(false);
     }
-    // Nothing the mapper holds may stay down in the game once the program is gone.
+    // Nothing the mapper holds may stay down in the game once the program is gone: first what
+    // the engine knows it holds, in its own order, then whatever the output record still shows
+    // down.
     ReleaseHeldOutputs(s_, host_);
+    host_.ReleaseAllDown();
     host_.Close();
     emit ProgramEnded();
 }

@@ -111,11 +111,12 @@ public:
     void KeyReleasedIn(KeyBox* box, int32_t vk);
 
     // Ends the program: no timer runs again, every key and mouse button the mapper holds is
-    // let go, and no input is sent from then on. The close runs it when it is confirmed or
-    // needs no question; the program's entry runs it when the application quits otherwise.
+    // let go, then every key and button still down by the output record, and no input is sent
+    // from then on. The close runs it when it is confirmed or needs no question; the program's
+    // entry runs it when the application quits otherwise.
     void EndProgram();
-    // A close that asks nothing (a termination signal): the profile is saved, then the program
-    // ends as above.
+    // A close that asks nothing (a termination signal, the desktop session's end): the program
+    // ends as above, then the profile is saved and the window hidden.
     void CloseWithoutQuestion();
     // The program has ended.
     bool Ended() const { return ended_; }
@@ -133,7 +134,8 @@ public:
     void Yield() override;
 
 signals:
-    // The program ends: every held key and button has been let go and no timer runs again.
+    // The program ends: every held key and button has been let go, no input leaves any more and
+    // no timer runs again.
     void ProgramEnded();
 
 protected:

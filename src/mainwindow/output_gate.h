@@ -2,8 +2,14 @@
 // program ends, and from then on drops input synthesis. A close answered in the middle of a
 // tick (at a yield) lets that tick finish; nothing it would still send reaches the game after
 // the held keys and buttons were released.
+//
+// It also keeps its own record of the keys and mouse buttons that are down right now, as the
+// operating system sees them from what went through here. The engine lets go of what it knows
+// it holds; the end of the program then lets go of whatever this record still shows, which
+// covers a key the engine lost track of, and hosts (Windows) that keep no record of their own.
 #pragma once
 
+#include "host/held_outputs.h"
 #include "host/host.h"
 
 namespace quillom {
@@ -14,20 +20,35 @@ public:
     void Close() { closed_ = true; }
     bool Closed() const { return closed_; }
 
+    // The keys and mouse buttons down by what went through here.
+    const HeldOutputs& Held() const { return held_; }
+
+    // Sends the up event of every key and mouse button still down (keys in ascending order,
+    // then the left button, then the right), and clears the record. Nothing once closed.
+    void ReleaseAllDown() {
+        if (!closed_) {
+            ReleaseHeld(held_, host_);
+        }
+    }
+
     uint32_t joyGetPos(uint32_t id, JoyInfo& info) override { return host_.joyGetPos(id, info); }
     uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override {
         return host_.joyGetPosEx(id, info);
     }
     void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override {
-        if (!closed_) {
-            host_.keybd_event(vk, scan, flags, extra);
+        if (closed_) {
+            return;
         }
+        host_.keybd_event(vk, scan, flags, extra);
+        NoteKeyEvent(held_, vk, flags);
     }
     void mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t data,
                      uintptr_t extra) override {
-        if (!closed_) {
-            host_.mouse_event(flags, dx, dy, data, extra);
+        if (closed_) {
+            return;
         }
+        host_.mouse_event(flags, dx, dy, data, extra);
+        NoteMouseEvent(held_, flags);
     }
     bool SetCursorPos(int32_t x, int32_t y) override {
         return closed_ ? false : host_.SetCursorPos(x, y);
@@ -39,6 +60,7 @@ public:
 private:
     Host& host_;
     bool closed_ = false;
+    HeldOutputs held_;
 };
 
 } // namespace quillom

@@ -108,6 +108,35 @@ int ChildProcess::Wait() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::optional<int> ChildProcess::Ended() {
+    if (pid_ <= 0) {
+        return std::nullopt;
+    }
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (done != pid_) {
+        return std::nullopt;
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool ChildProcess::WaitStopped() {
+    if (pid_ <= 0) {
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(status)) {
+        return true;
+    }
+    pid_ = -1;
+    return false;
+}
+
 int ChildProcess::Stop(int signal) {
     if (pid_ <= 0) {
         return -1;

@@ -27,6 +27,13 @@ public:
     // Sends `signal` and waits.
     int Stop(int signal);
     bool Running() const { return pid_ > 0; }
+    // While running, else -1.
+    pid_t Pid() const { return pid_; }
+    // The exit status as Wait gives it when the program has ended, without waiting; nullopt
+    // while it runs.
+    std::optional<int> Ended();
+    // Waits until the program is stopped (SIGSTOP); false when it ended instead.
+    bool WaitStopped();
 
     // What it wrote so far.
     std::string Out() const;

@@ -1,0 +1,74 @@
+// What a program ended outright leaves down. An X server keeps a key or button pressed through
+// XTest down after the client that pressed it is gone, so a program ended by SIGKILL, a crash,
+// or the loss of its window's connection (its window killed through X) would leave keys down on
+// the desktop. A guard process, forked at start-up while the program still has one thread,
+// waits for the program's end and then lets go of whatever the program's output still had down.
+#pragma once
+
+#include <memory>
+
+#include "host/held_outputs.h"
+#include "host/host.h"
+
+namespace quillom {
+
+class OutputGuard {
+public:
+    // Forks the guard (on Linux; elsewhere there is none). Call it while the process has one
+    // thread (early in main, before any library starts threads or opens the display). nullptr
+    // when it cannot be started; the program then runs unguarded.
+    static std::unique_ptr<OutputGuard> Start();
+    ~OutputGuard();
+    OutputGuard(const OutputGuard&) = delete;
+    OutputGuard& operator=(const OutputGuard&) = delete;
+
+    // The record the guard reads once the program is gone.
+    HeldOutputs& Held() { return *held_; }
+    // The guard's process.
+    int Pid() const { return pid_; }
+
+private:
+    OutputGuard(HeldOutputs* held, int alive_fd, int pid)
+        : held_(held), alive_fd_(alive_fd), pid_(pid) {}
+
+    HeldOutputs* held_;
+    // The write end of the pipe whose closing (the program's end, however it comes) wakes the
+    // guard. Nothing is ever written to it.
+    int alive_fd_;
+    int pid_;
+};
+
+// The host with every key and button event that goes out recorded into `held` (none when it
+// is nullptr).
+class RecordingHost final : public Host {
+public:
+    RecordingHost(Host& host, HeldOutputs* held) : host_(host), held_(held) {}
+
+    uint32_t joyGetPos(uint32_t id, JoyInfo& info) override { return host_.joyGetPos(id, info); }
+    uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override {
+        return host_.joyGetPosEx(id, info);
+    }
+    void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override {
+        host_.keybd_event(vk, scan, flags, extra);
+        if (held_ != nullptr) {
+            NoteKeyEvent(*held_, vk, flags);
+        }
+    }
+    void mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t data,
+                     uintptr_t extra) override {
+        host_.mouse_event(flags, dx, dy, data, extra);
+        if (held_ != nullptr) {
+            NoteMouseEvent(*held_, flags);
+        }
+    }
+    bool SetCursorPos(int32_t x, int32_t y) override { return host_.SetCursorPos(x, y); }
+    bool GetCursorPos(Point& p) override { return host_.GetCursorPos(p); }
+    bool GetClipCursor(Rect& r) override { return host_.GetClipCursor(r); }
+    std::string ForegroundTitle() override { return host_.ForegroundTitle(); }
+
+private:
+    Host& host_;
+    HeldOutputs* held_;
+};
+
+} // namespace quillom

@@ -1,0 +1,308 @@
+// The built program holding a key, as a player leaves it, on a private Xvfb: killed outright or
+// through X, its guard lets go of the key (the server keeps a key pressed through XTest down
+// after its client is gone); closed by a signal, it lets go, saves and ends, and a second
+// signal ends it at once; started under nohup, SIGHUP stays ignored.
+// The pad that holds the key is an SDL virtual pad preloaded into the program
+// (test_pad_preload.cpp), its button 1 held from the start, so the default profile holds key 1.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "xvfb_server.h"
+
+namespace quillom {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+
+// Generous: the sanitizer build starts slowly on a busy machine. Only there so that a broken
+// program fails the test instead of hanging it.
+constexpr auto kStartLimit = std::chrono::seconds(180);
+constexpr auto kEndLimit = std::chrono::seconds(60);
+
+// Polls `done` every few milliseconds until it holds or `limit` has passed.
+bool PollUntil(const std::function<bool()>& done, steady_clock::duration limit) {
+    const auto deadline = steady_clock::now() + limit;
+    while (!done()) {
+        if (steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// One line of /proc/PID/status ("SigIgn", "SigCgt") as a mask.
+uint64_t SignalMask(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+        }
+    }
+    return 0;
+}
+
+bool InMask(uint64_t mask, int signal) {
+    return (mask >> (signal - 1) & 1) != 0;
+}
+
+std::string ExeOf(pid_t pid) {
+    std::error_code error;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+}
+
+// The program's guard: the child process that runs the program's own executable (the others
+// are the web panel's browser), or -1.
+pid_t GuardOf(pid_t program) {
+    const std::string exe = ExeOf(program);
+    std::ifstream children("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
+                           "/children");
+    for (pid_t child = 0; children >> child;) {
+        if (ExeOf(child) == exe) {
+            return child;
+        }
+    }
+    return -1;
+}
+
+// Ended: gone, or a zombie that whoever it was handed to once the program was gone has not
+// reaped (yet).
+bool ProcessGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) {
+        return true;
+    }
+    const size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && text.compare(name_end, 3, ") Z") == 0;
+}
+
+class ProgramOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(xvfb_.Start("1280x1024x24", error)) << error;
+        witness_ = XOpenDisplay(xvfb_.Display().c_str());
+        ASSERT_NE(witness_, nullptr);
+        key_1_ = XKeysymToKeycode(witness_, XK_1);
+        ASSERT_NE(key_1_, 0);
+
+        // The program in a folder of its own, so that its profile is written there, beside a
+        // stand-in for the web panel's browser that loads nothing (the real one is not needed
+        // and, as root, would stop the start-up with a message box).
+        std::string pattern = std::string(QUILLOM_TEST_WORK_DIR) + "/program-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        folder_ = pattern;
+        program_ = folder_ / "quillom";
+        std::error_code link_error;
+        fs::create_hard_link(QUILLOM_PROGRAM, program_, link_error);
+        if (link_error) {
+            fs::copy_file(QUILLOM_PROGRAM, program_);
+        }
+        std::ofstream(folder_ / "quillom-webpanel") << "#!/bin/sh\nexec cat >/dev/null\n";
+        fs::permissions(folder_ / "quillom-webpanel", fs::perms::owner_all);
+    }
+
+    void TearDown() override {
+        if (program_run_.Running()) {
+            if (HasFailure()) {
+                std::cerr << "--- the program wrote:\n" << program_run_.Err();
+            }
+            program_run_.Stop(SIGKILL);
+        } else if (HasFailure()) {
+            std::cerr << "--- the program wrote:\n" << program_run_.Err();
+        }
+        // The connection goes before its server: Xlib ends the process on a lost server.
+        if (witness_ != nullptr) {
+            XCloseDisplay(witness_);
+        }
+        xvfb_.Stop();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // Starts the program (behind `wrapper`, e.g. nohup, when given) with the pad's button 1
+    // held, and waits until its key is down.
+    void StartHoldingKey1(const std::string& wrapper = {}) {
+        std::vector<std::string> argv = {program_.string(), "--pad-layout=raw"};
+        if (!wrapper.empty()) {
+            argv.insert(argv.begin(), wrapper);
+        }
+        const EnvChanges env = {
+            {"DISPLAY", xvfb_.Display()},
+            {"QT_QPA_PLATFORM", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"SESSION_MANAGER", std::nullopt},
+            {"LD_PRELOAD", QUILLOM_TEST_PAD},
+            {"QUILLOM_TEST_PAD_BUTTONS", "1"},
+            // The preloaded pad comes before the sanitizer's runtime; leaks are the in-process
+            // suites' to find (an X connection killed from outside ends the program through
+            // exit(), with everything still allocated).
+            {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"},
+            // The browser's sandbox check would refuse to start the panel as root.
+            {"QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"},
+        };
+        std::string error;
+        ASSERT_TRUE(program_run_.Start(argv, env, error)) << error;
+        ASSERT_TRUE(
+            PollUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
+        ASSERT_TRUE(program_run_.Running()) << "the program ended before it held the key";
+        ASSERT_TRUE(Key1Down());
+        guard_ = GuardOf(program_run_.Pid());
+        ASSERT_GT(guard_, 0) << "the program has no guard process";
+    }
+
+    // The guard ends with the program, whatever ended it.
+    void ExpectGuardEnds() {
+        EXPECT_TRUE(PollUntil([&] { return ProcessGone(guard_); }, kEndLimit))
+            << "the guard outlived the program";
+    }
+
+    bool Key1Down() const {
+        char keys[32] = {};
+        XQueryKeymap(witness_, keys);
+        return (keys[key_1_ / 8] & (1 << (key_1_ % 8))) != 0;
+    }
+
+    // Waits for the program's end: its status, or nullopt when it did not end in time.
+    std::optional<int> WaitForEnd() {
+        std::optional<int> status;
+        PollUntil([&] { return (status = program_run_.Ended()).has_value(); }, kEndLimit);
+        return status;
+    }
+
+    bool ProfileSaved() const { return fs::exists(folder_ / "TheSets.txt"); }
+
+    // A top-level window of the program's (its class is "quillom"), or None.
+    Window ProgramWindow() const {
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        Window found = None;
+        if (XQueryTree(witness_, DefaultRootWindow(witness_), &root, &parent, &children, &count) ==
+            0) {
+            return None;
+        }
+        for (unsigned i = 0; i < count && found == None; ++i) {
+            XClassHint hint{};
+            if (XGetClassHint(witness_, children[i], &hint) != 0) {
+                if (std::string(hint.res_class) == "quillom") {
+                    found = children[i];
+                }
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    XvfbServer xvfb_;
+    Display* witness_ = nullptr;
+    KeyCode key_1_ = 0;
+    fs::path folder_;
+    fs::path program_;
+    ChildProcess program_run_;
+    pid_t guard_ = -1;
+};
+
+// Nothing of the program runs at a SIGKILL: its guard lets go of the key.
+TEST_F(ProgramOnX, KilledOutrightTheKeyComesUp) {
+    StartHoldingKey1();
+    EXPECT_EQ(program_run_.Stop(SIGKILL), 128 + SIGKILL);
+    EXPECT_TRUE(PollUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
+    ExpectGuardEnds();
+}
+
+// Its window killed through X (xkill): the program loses its window's connection and ends
+// there, without its orderly close; its guard lets go of the key.
+TEST_F(ProgramOnX, ItsWindowKilledThroughXTheKeyComesUp) {
+    StartHoldingKey1();
+    const Window window = ProgramWindow();
+    ASSERT_NE(window, None);
+    XKillClient(witness_, window);
+    XSync(witness_, False);
+    EXPECT_TRUE(PollUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
+    EXPECT_TRUE(WaitForEnd().has_value()) << "the program outlived its window";
+    ExpectGuardEnds();
+}
+
+// One signal: the orderly close lets go of the key, saves the profile and ends normally.
+TEST_F(ProgramOnX, OneSignalClosesInOrder) {
+    StartHoldingKey1();
+    kill(program_run_.Pid(), SIGTERM);
+    EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
+    EXPECT_TRUE(ProfileSaved());
+    EXPECT_FALSE(Key1Down());
+    ExpectGuardEnds();
+}
+
+// Two signals (here both pending when the program resumes, so the second surely comes before
+// the close is done): the program lets go of the key and ends at once, by the signal, without
+// the save.
+TEST_F(ProgramOnX, ASecondSignalEndsItAtOnce) {
+    StartHoldingKey1();
+    const pid_t pid = program_run_.Pid();
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(program_run_.WaitStopped());
+    kill(pid, SIGINT);
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    const std::optional<int> status = WaitForEnd();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(*status == 128 + SIGINT || *status == 128 + SIGTERM) << *status;
+    EXPECT_FALSE(ProfileSaved());
+    EXPECT_FALSE(Key1Down());
+}
+
+// Started under nohup, the program keeps SIGHUP ignored and catches the others; started
+// plainly, it catches all three.
+TEST_F(ProgramOnX, UnderNohupSighupStaysIgnored) {
+    StartHoldingKey1("nohup");
+    const pid_t pid = program_run_.Pid();
+    EXPECT_TRUE(InMask(SignalMask(pid, "SigIgn"), SIGHUP));
+    EXPECT_FALSE(InMask(SignalMask(pid, "SigCgt"), SIGHUP));
+    EXPECT_TRUE(InMask(SignalMask(pid, "SigCgt"), SIGTERM));
+    EXPECT_TRUE(InMask(SignalMask(pid, "SigCgt"), SIGINT));
+    kill(pid, SIGHUP);
+    EXPECT_TRUE(Key1Down());
+    EXPECT_TRUE(program_run_.Running() && !program_run_.Ended().has_value());
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
+}
+
+TEST_F(ProgramOnX, StartedPlainlyItCatchesSighup) {
+    StartHoldingKey1();
+    const pid_t pid = program_run_.Pid();
+    EXPECT_TRUE(InMask(SignalMask(pid, "SigCgt"), SIGHUP));
+    kill(pid, SIGHUP);
+    EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
+    EXPECT_TRUE(ProfileSaved());
+}
+
+} // namespace
+} // namespace quillom
