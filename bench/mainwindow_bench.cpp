@@ -15,9 +15,9 @@
 
 #include "host/sim/sim_host.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
-#include "mainwindow/side_windows.h"
 
 namespace quillom {
 namespace {

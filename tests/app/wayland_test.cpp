@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "app/window_system.h"
 #include "child_process.h"
 #include "engine/mapper_state.h"
 #include "host/linux/linux_host.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/widgets.h"
-#include "app/window_system.h"
 #include "weston_server.h"
 #include "xvfb_server.h"
 
