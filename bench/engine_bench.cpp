@@ -34,7 +34,7 @@ struct Rig {
     }
     MapperState s;
     SimHost host;
-    FakeControls ui;
+    test::FakeControls ui;
 };
 
 const uint32_t kPovCycle[] = {0, 4500, 9000, 13500, 18000, 22500, 27000, 31500, 65535};

@@ -47,7 +47,7 @@ struct Machine {
             SDL_JoystickSetVirtualButton(pad, 3, SDL_PRESSED); // Y on the Xbox pad: button 1
         }
     }
-    XvfbServer server;
+    test::XvfbServer server;
     SDL_Joystick* standard_pad = nullptr;
     SDL_Joystick* raw_pad = nullptr;
     std::unique_ptr<Host> host;

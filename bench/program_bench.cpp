@@ -349,7 +349,7 @@ Phase Measure(pid_t program, pid_t server, PadLink& pad, double seconds) {
 }
 
 int Run(const Options& o) {
-    XvfbServer server;
+    test::XvfbServer server;
     std::string error;
     if (!server.Start(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
                       error)) {

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ApplyStartupValues(s, 10);
     RestoreDefaults(s);
     ReadProfile(in, s);
-    FakeControls ui(s);
+    test::FakeControls ui(s);
     SimHost host;
     host.SetLogging(false);
     host.SetClip({0, 0, in.Int(), in.Int()});

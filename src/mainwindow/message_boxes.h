@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 class QWidget;
 
 namespace quillom {
@@ -28,6 +31,32 @@ public:
 
 private:
     QWidget* parent_;
+};
+
+// Boxes answered without showing anything, for tests and the replay tool: each text is kept,
+// and told to `told` where it is set; the question gets `answer_yes`.
+class AnsweredMessageBoxes final : public MessageBoxes {
+public:
+    enum class Kind { Ok, YesNo };
+
+    void ShowOk(const QString& text) override {
+        shown.push_back(text);
+        if (told) {
+            told(Kind::Ok, text);
+        }
+    }
+    bool AskYesNo(const QString& text) override {
+        asked.push_back(text);
+        if (told) {
+            told(Kind::YesNo, text);
+        }
+        return answer_yes;
+    }
+
+    std::vector<QString> shown;
+    std::vector<QString> asked;
+    bool answer_yes = true;
+    std::function<void(Kind kind, const QString& text)> told;
 };
 
 } // namespace quillom

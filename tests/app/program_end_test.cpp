@@ -21,7 +21,7 @@
 namespace quillom {
 namespace {
 
-using testing_support::FormTest;
+using test::FormTest;
 
 class DesktopSessionEnd : public FormTest {};
 

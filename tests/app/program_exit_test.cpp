@@ -149,7 +149,7 @@ protected:
         if (!wrapper.empty()) {
             argv.insert(argv.begin(), wrapper);
         }
-        const EnvChanges env = {
+        const test::EnvChanges env = {
             {"DISPLAY", xvfb_.Display()},
             {"QT_QPA_PLATFORM", std::nullopt},
             {"WAYLAND_DISPLAY", std::nullopt},
@@ -221,12 +221,12 @@ protected:
         return found;
     }
 
-    XvfbServer xvfb_;
+    test::XvfbServer xvfb_;
     Display* witness_ = nullptr;
     KeyCode key_1_ = 0;
     fs::path folder_;
     fs::path program_;
-    ChildProcess program_run_;
+    test::ChildProcess program_run_;
     pid_t guard_ = -1;
 };
 

@@ -13,11 +13,11 @@ namespace quillom {
 namespace {
 
 // No display of any kind: what the program answers then needs none.
-const EnvChanges kNoDisplay = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+const test::EnvChanges kNoDisplay = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
 
-Finished Quillom(std::vector<std::string> args, const EnvChanges& env = kNoDisplay) {
+test::Finished Quillom(std::vector<std::string> args, const test::EnvChanges& env = kNoDisplay) {
     args.insert(args.begin(), QUILLOM_PROGRAM);
-    return RunToEnd(args, env);
+    return test::RunToEnd(args, env);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -30,20 +30,20 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(Program, HelpAndVersionPrintAndSucceed) {
-    const Finished help = Quillom({"--help"});
+    const test::Finished help = Quillom({"--help"});
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: quillom", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--list-pads"), std::string::npos);
     EXPECT_EQ(help.err, "");
 
-    const Finished version = Quillom({"--version"});
+    const test::Finished version = Quillom({"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
     EXPECT_EQ(version.out, std::string("quillom ") + QUILLOM_VERSION + "\n");
     EXPECT_EQ(version.err, "");
 }
 
 TEST(Program, AnUnknownOptionIsNamedThenTheUsageExitTwo) {
-    const Finished wrong = Quillom({"--pad-layout=raw", "--frobnicate"});
+    const test::Finished wrong = Quillom({"--pad-layout=raw", "--frobnicate"});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_EQ(wrong.out, "");
     const std::vector<std::string> lines = Lines(wrong.err);
@@ -56,7 +56,7 @@ TEST(Program, ListsPadsWithoutAnyDisplay) {
     const std::regex pad_line(
         R"(^(\d): (no pad|.* \((standard|raw) layout, \d+ axes, \d+ buttons, \d+ hats\))$)");
     for (const char* layout : {"--pad-layout=standard", "--pad-layout=raw"}) {
-        const Finished listed = Quillom({"--list-pads", layout});
+        const test::Finished listed = Quillom({"--list-pads", layout});
         EXPECT_EQ(listed.status, 0) << listed.err;
         EXPECT_EQ(listed.err, "");
         const std::vector<std::string> lines = Lines(listed.out);
@@ -73,7 +73,7 @@ TEST(Program, ListsPadsWithoutAnyDisplay) {
 }
 
 TEST(Program, WithoutAnXDisplayItSaysWhatItNeeds) {
-    const Finished run = Quillom({});
+    const test::Finished run = Quillom({});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,

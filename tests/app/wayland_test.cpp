@@ -39,13 +39,6 @@ namespace {
 WestonServer* g_session = nullptr;
 bool g_seat = false; // the session has a seat with a pointer (the x11 backend)
 
-class CountingBoxes final : public MessageBoxes {
-public:
-    void ShowOk(const QString& text) override { shown.push_back(text); }
-    bool AskYesNo(const QString&) override { return true; }
-    std::vector<QString> shown;
-};
-
 // Handles Qt's events until `done` or a minute has gone by; blocks only while no event comes.
 bool PumpUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
@@ -303,7 +296,7 @@ protected:
     Witness witness_;
     QTemporaryDir dir_;
     MapperState state_;
-    CountingBoxes boxes_;
+    AnsweredMessageBoxes boxes_;
     std::unique_ptr<XboxPad> pad_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<MainForm> form_;
@@ -441,13 +434,13 @@ TEST_F(WaylandSession, TheRealPointerTakesThePlacedOneBack) {
 // Wayland plugin installed, which Qt would otherwise pick): its window is an X11 window in
 // Xwayland.
 TEST(WaylandProgram, StartsAsAnX11ClientOfXwayland) {
-    EnvChanges env = g_session->SessionEnvironment();
+    test::EnvChanges env = g_session->SessionEnvironment();
     env["QT_QPA_PLATFORM"] = std::nullopt;
     Witness witness;
     ASSERT_NE(witness.display(), nullptr);
     XSelectInput(witness.display(), witness.root(), SubstructureNotifyMask);
     XSync(witness.display(), False);
-    ChildProcess program;
+    test::ChildProcess program;
     std::string error;
     ASSERT_TRUE(program.Start({QUILLOM_PROGRAM}, env, error)) << error;
 
@@ -518,7 +511,7 @@ int main(int argc, char** argv) {
     const char* backend = std::getenv("QUILLOM_WESTON_BACKEND");
     const std::string wanted = backend != nullptr ? backend : "headless";
     std::string error;
-    quillom::XvfbServer outer;
+    quillom::test::XvfbServer outer;
     if (wanted == "x11") {
         if (!outer.Start("1280x1024x24", error)) {
             std::fprintf(stderr, "%s\n", error.c_str());

@@ -45,7 +45,7 @@ bool WestonServer::Start(const std::string& backend, std::string& error) {
         }
         return false;
     }
-    EnvChanges env = {{"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", std::nullopt}};
+    test::EnvChanges env = {{"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", std::nullopt}};
     if (backend != "x11") {
         env["DISPLAY"] = std::nullopt;
     }
@@ -103,7 +103,7 @@ void WestonServer::Stop() {
     x_display_.clear();
 }
 
-EnvChanges WestonServer::SessionEnvironment() const {
+test::EnvChanges WestonServer::SessionEnvironment() const {
     return {{"WAYLAND_DISPLAY", socket_},
             {"DISPLAY", x_display_},
             {"XDG_RUNTIME_DIR", runtime_dir_},

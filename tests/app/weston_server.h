@@ -23,13 +23,13 @@ public:
 
     // The environment of a client in the session: WAYLAND_DISPLAY, DISPLAY (Xwayland's),
     // XDG_RUNTIME_DIR and XDG_SESSION_TYPE, as a Wayland desktop sets them.
-    EnvChanges SessionEnvironment() const;
+    test::EnvChanges SessionEnvironment() const;
     const std::string& XDisplay() const { return x_display_; }
     // What Weston logged so far.
     std::string Log() const;
 
 private:
-    ChildProcess weston_;
+    test::ChildProcess weston_;
     std::string runtime_dir_;
     std::string socket_;
     std::string x_display_;

@@ -63,7 +63,7 @@ protected:
 
     MapperState s;
     SimHost host;
-    FakeControls ui;
+    test::FakeControls ui;
 };
 
 } // namespace quillom

@@ -54,7 +54,7 @@ TEST(TrackCentre, CentreAndAttackRadiusFromTheClipRectangle) {
     for (const Case& c : cases) {
         MapperState s = StartedState();
         s.AttackPercent = c.percent;
-        FakeControls ui(s);
+        test::FakeControls ui(s);
         SimHost host;
         host.SetClip({0, 0, c.right, c.bottom});
         TrackCentre(s, host, ui);
@@ -66,7 +66,7 @@ TEST(TrackCentre, CentreAndAttackRadiusFromTheClipRectangle) {
 
 TEST(TrackCentre, DoesNothingOnceTimer1IsStopped) {
     MapperState s = StartedState();
-    FakeControls ui(s);
+    test::FakeControls ui(s);
     SimHost host;
     ui.timer1_running = false;
     TrackCentre(s, host, ui);
@@ -78,7 +78,7 @@ TEST(TrackCentre, DoesNothingOnceTimer1IsStopped) {
 TEST(RecomputeAttackRadius, UsesTheBarNotTheStoredPercent) {
     MapperState s = StartedState();
     s.AttackPercent = 150; // refused by the bar, which keeps its design value 10
-    FakeControls ui(s);
+    test::FakeControls ui(s);
     s.CentreX = 960;
     RecomputeAttackRadius(s, ui);
     EXPECT_EQ(ui.BarValue(ScrollBar::HScroll1), 10);
@@ -87,7 +87,7 @@ TEST(RecomputeAttackRadius, UsesTheBarNotTheStoredPercent) {
 
 TEST(RecomputeAttackRadius, ProductBeyondInt32IsSkipped) {
     MapperState s = StartedState();
-    FakeControls ui(s);
+    test::FakeControls ui(s);
     s.CentreX = 2000000000; // a cursor far off any screen, set as the centre
     s.AttackRadius = 77;
     RecomputeAttackRadius(s, ui);

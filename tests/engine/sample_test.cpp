@@ -205,7 +205,7 @@ TEST(RestoreDefaults, LeavesLiveStateAndHeldKeysAlone) {
 
 TEST(RestoreDefaults, ReleaseAfterwardsSendsTheFollowKeyThatWentDown) {
     MapperState s = StartedState();
-    FakeControls ui(s);
+    test::FakeControls ui(s);
     SimHost host;
     host.PlugPad(0, RestingPadReading());
     s.PadId = 0;

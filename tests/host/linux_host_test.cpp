@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    XvfbServer server_;
+    test::XvfbServer server_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kXvfb =
@@ -299,11 +299,11 @@ class LinuxHostLayouts : public LinuxHostKeys {
 protected:
     void Load(const std::string& layout) {
         std::string error;
-        ASSERT_TRUE(LoadXkbLayout(witness_.display(), layout, error)) << error;
+        ASSERT_TRUE(test::LoadXkbLayout(witness_.display(), layout, error)) << error;
     }
     void TearDown() override {
         std::string error;
-        EXPECT_TRUE(LoadXkbLayout(witness_.display(), "us", error)) << error;
+        EXPECT_TRUE(test::LoadXkbLayout(witness_.display(), "us", error)) << error;
     }
     // What the witness sees printed on `keycode` without modifiers.
     KeySym Printed(KeyCode keycode) const {

@@ -5,7 +5,7 @@
 
 #include "form_fixture.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 class BindingPrompt : public FormTest {
@@ -125,4 +125,4 @@ TEST_F(BindingPrompt, ACountThatDoesNotMatchTheBitsBindsNothing) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

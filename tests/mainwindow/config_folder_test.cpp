@@ -9,7 +9,7 @@
 
 #include "form_fixture.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,4 +35,4 @@ TEST_F(ConfigFolder, SaveMakesTheMissingFolderOnlyWhenAsked) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

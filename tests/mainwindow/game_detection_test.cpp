@@ -9,7 +9,7 @@
 #include "form_fixture.h"
 #include "mainwindow/widgets.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 const char kWarning[] = "请选择手柄扩展模式！按手柄上的“MODE”键或“ANALOG”键以打开手柄的摇杆。";
@@ -120,4 +120,4 @@ TEST_F(GameDetection, WhileTheGameIsAwayOutputStops) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

@@ -9,7 +9,7 @@
 #include "mainwindow/virtual_key.h"
 #include "mainwindow/widgets.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 TEST(VirtualKey, QtKeysGiveTheirWindowsCodes) {
@@ -189,4 +189,4 @@ TEST_F(KeyCapture, AutoRepeatedReleasesDoNotBind) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

@@ -16,7 +16,7 @@
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 using Layout = FormTest;
@@ -292,4 +292,4 @@ TEST_F(Layout, WindowRendersWithItsTexts) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

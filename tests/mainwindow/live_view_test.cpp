@@ -19,7 +19,7 @@
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 const QColor kGreen(0, 255, 0);
@@ -284,4 +284,4 @@ TEST_F(LiveView, LampsFollowThePadWithOutputOff) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

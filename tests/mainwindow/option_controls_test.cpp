@@ -8,7 +8,7 @@
 
 #include "form_fixture.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 using OptionControls = FormTest;
@@ -148,4 +148,4 @@ TEST_F(OptionControls, ChordFlipsRunTheBoxHandlers) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

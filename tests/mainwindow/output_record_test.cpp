@@ -14,7 +14,7 @@
 namespace quillom {
 namespace {
 
-using testing_support::FormTest;
+using test::FormTest;
 
 struct RecordCase {
     std::string name;

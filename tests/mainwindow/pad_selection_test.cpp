@@ -5,7 +5,7 @@
 
 #include "form_fixture.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 class PadSelection : public FormTest {
@@ -136,4 +136,4 @@ TEST_F(PadSelection, AFailedReadAtSelectionKeepsTheLastSample) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

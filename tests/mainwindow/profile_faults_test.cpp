@@ -23,7 +23,7 @@
 
 #include "form_fixture.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -218,4 +218,4 @@ INSTANTIATE_TEST_SUITE_P(Save, ProfileFaults,
                          });
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

@@ -12,7 +12,7 @@
 #include "form_fixture.h"
 #include "profile/replace_file.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,4 +138,4 @@ TEST_F(ProfileKeep, StartUpRemovesWhatInterruptedSavesLeftAndNothingElse) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

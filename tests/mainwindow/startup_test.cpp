@@ -15,7 +15,7 @@
 #include "mainwindow/form_timer.h"
 #include "mainwindow/widgets.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 using Startup = FormTest;
@@ -360,4 +360,4 @@ TEST_F(Startup, CloseConfirmedDuringAYieldSendsNothingAfterTheRelease) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test

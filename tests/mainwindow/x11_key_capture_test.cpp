@@ -85,14 +85,14 @@ protected:
         host_.reset();
         if (witness_ != nullptr) {
             std::string error;
-            EXPECT_TRUE(LoadXkbLayout(witness_, "us", error)) << error;
+            EXPECT_TRUE(test::LoadXkbLayout(witness_, "us", error)) << error;
             XCloseDisplay(witness_);
         }
     }
 
     void Load(const std::string& layout) {
         std::string error;
-        ASSERT_TRUE(LoadXkbLayout(witness_, layout, error)) << error;
+        ASSERT_TRUE(test::LoadXkbLayout(witness_, layout, error)) << error;
     }
     KeySym Printed(KeyCode keycode) const { return XkbKeycodeToKeysym(witness_, keycode, 0, 0); }
 
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();
     }
-    quillom::XvfbServer server;
+    quillom::test::XvfbServer server;
     std::string error;
     if (!server.Start("1024x768x24", error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

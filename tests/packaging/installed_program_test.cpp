@@ -224,7 +224,7 @@ protected:
     Account player_{};
     pid_t pid_ = -1;
     int pidfd_ = -1;
-    XvfbServer xvfb_;
+    test::XvfbServer xvfb_;
     Display* display_ = nullptr;
 };
 

@@ -35,13 +35,6 @@
 namespace quillom {
 namespace {
 
-class RecordedMessageBoxes final : public MessageBoxes {
-public:
-    void ShowOk(const QString& text) override { shown.push_back(text); }
-    bool AskYesNo(const QString&) override { return true; }
-    std::vector<QString> shown;
-};
-
 // The main window as the program builds it: the side windows with MainForm's own width rule.
 class MainFormSideWindowsTest : public ::testing::Test {
 protected:
@@ -90,7 +83,7 @@ protected:
     QTemporaryDir dir_;
     MapperState state_;
     SimHost host_;
-    RecordedMessageBoxes boxes_;
+    AnsweredMessageBoxes boxes_;
     std::unique_ptr<QtSideWindows> side_windows_;
     std::unique_ptr<MainForm> form_;
 };

@@ -77,7 +77,7 @@ TEST(WebPanelOnX11, PageShowsInsideThePanelArea) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    quillom::XvfbServer x;
+    quillom::test::XvfbServer x;
     std::string error;
     if (!x.Start("1280x800x24", error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

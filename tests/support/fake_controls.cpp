@@ -2,7 +2,7 @@
 // range-and-handler rules as the window's bars and check boxes.
 #include "support/fake_controls.h"
 
-namespace quillom {
+namespace quillom::test {
 
 FakeControls::FakeControls(MapperState& s) : s_(s) {
     SetBar(ScrollBar::HScroll1, s.AttackPercent);
@@ -96,4 +96,4 @@ void FakeControls::Yield() {
     }
 }
 
-} // namespace quillom
+} // namespace quillom::test

@@ -10,7 +10,7 @@
 #include "engine/controls.h"
 #include "engine/mapper_state.h"
 
-namespace quillom {
+namespace quillom::test {
 
 class FakeControls final : public Controls {
 public:
@@ -63,4 +63,4 @@ private:
     MapperState& s_;
 };
 
-} // namespace quillom
+} // namespace quillom::test

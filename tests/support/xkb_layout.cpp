@@ -5,7 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XKBstr.h>
 
-namespace quillom {
+namespace quillom::test {
 
 bool LoadXkbLayout(Display* display, const std::string& layout, std::string& error) {
     // What the evdev rules make of "-model pc105 -layout <layout>".
@@ -34,4 +34,4 @@ bool LoadXkbLayout(Display* display, const std::string& layout, std::string& err
     return true;
 }
 
-} // namespace quillom
+} // namespace quillom::test

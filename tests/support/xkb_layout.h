@@ -6,11 +6,11 @@
 
 #include <X11/Xlib.h>
 
-namespace quillom {
+namespace quillom::test {
 
 // Loads the keyboard map of the XKB layout `layout` ("us", "de", "ru", "fr") on a pc105
 // keyboard with evdev keycodes, as `setxkbmap -layout` does with the evdev rules. False with
 // the reason in `error` when the server cannot compile it.
 bool LoadXkbLayout(Display* display, const std::string& layout, std::string& error);
 
-} // namespace quillom
+} // namespace quillom::test

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace quillom {
+namespace quillom::test {
 
 XvfbServer::~XvfbServer() {
     Stop();
@@ -97,4 +97,4 @@ void XvfbServer::Stop() {
     display_.clear();
 }
 
-} // namespace quillom
+} // namespace quillom::test

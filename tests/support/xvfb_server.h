@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace quillom {
+namespace quillom::test {
 
 class XvfbServer {
 public:
@@ -29,4 +29,4 @@ private:
     std::string display_;
 };
 
-} // namespace quillom
+} // namespace quillom::test

@@ -173,24 +173,6 @@ private:
     TraceRunner& runner_;
 };
 
-// Message boxes answered at once: an OK box is printed, the close confirmation is printed and
-// answered as the `close` command said.
-class ReplayMessageBoxes final : public MessageBoxes {
-public:
-    explicit ReplayMessageBoxes(std::function<void(const std::string&)> print)
-        : emit_(std::move(print)) {}
-    void SetAnswer(bool yes) { answer_yes_ = yes; }
-    void ShowOk(const QString& text) override { emit_("msgbox " + Utf8(text)); }
-    bool AskYesNo(const QString& text) override {
-        emit_("ask " + Utf8(text));
-        return answer_yes_;
-    }
-
-private:
-    std::function<void(const std::string&)> emit_;
-    bool answer_yes_ = true;
-};
-
 // One trace line split into blank-separated words, keeping where each word starts so that a
 // command can take the rest of the line as its text.
 struct TraceRunner::Words {
@@ -224,7 +206,12 @@ TraceRunner::TraceRunner(std::ostream& out) : out_(out) {
     profile_path_ = ProfilePathIn(folder_.path().toStdString());
     host_.SetLogging(false);
     host_.SetSink([this](const HostEvent& e) { Emit(FormatHostEvent(e)); });
-    boxes_ = std::make_unique<ReplayMessageBoxes>([this](const std::string& l) { Emit(l); });
+    // Message boxes answered at once: an OK box is printed, the close confirmation is printed
+    // and answered as the `close` command said.
+    boxes_ = std::make_unique<AnsweredMessageBoxes>();
+    boxes_->told = [this](AnsweredMessageBoxes::Kind kind, const QString& text) {
+        Emit((kind == AnsweredMessageBoxes::Kind::Ok ? "msgbox " : "ask ") + Utf8(text));
+    };
     mailbox_ = std::make_unique<Mailbox>(*this);
 }
 
@@ -606,7 +593,7 @@ TraceRunner::Action TraceRunner::ParseClose(const Args& args) {
         throw TraceError("close takes yes or no, not " + Quoted(args.words[0]));
     }
     return [this, yes = args.words[0] == "yes"] {
-        boxes_->SetAnswer(yes);
+        boxes_->answer_yes = yes;
         Form().close();
     };
 }

@@ -20,6 +20,7 @@ class QObject;
 class QWidget;
 
 namespace quillom {
+class AnsweredMessageBoxes;
 class MainForm;
 class Program;
 } // namespace quillom
@@ -27,7 +28,6 @@ class Program;
 namespace quillom::replay {
 
 class Mailbox;
-class ReplayMessageBoxes;
 
 class TraceRunner {
 public:
@@ -95,7 +95,7 @@ private:
     std::filesystem::path profile_path_;
     MapperState state_;
     SimHost host_;
-    std::unique_ptr<ReplayMessageBoxes> boxes_;
+    std::unique_ptr<AnsweredMessageBoxes> boxes_;
     std::unique_ptr<Mailbox> mailbox_;
     std::unique_ptr<Program> program_;
     bool ended_ = false;

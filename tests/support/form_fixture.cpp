@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace quillom::testing_support {
+namespace quillom::test {
 
 std::vector<std::string> DefaultProfileLines() {
     std::vector<std::string> lines = {"87,0"};
@@ -79,4 +79,4 @@ int FormTest::BarValueOf(const std::string& name) const {
     return Get<QScrollBar>(name)->value();
 }
 
-} // namespace quillom::testing_support
+} // namespace quillom::test

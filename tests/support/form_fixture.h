@@ -22,19 +22,7 @@
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 
-namespace quillom::testing_support {
-
-class ScriptedMessageBoxes final : public MessageBoxes {
-public:
-    void ShowOk(const QString& text) override { shown.push_back(text); }
-    bool AskYesNo(const QString& text) override {
-        asked.push_back(text);
-        return answer_yes;
-    }
-    std::vector<QString> shown;
-    std::vector<QString> asked;
-    bool answer_yes = true;
-};
+namespace quillom::test {
 
 // Side windows whose web panel refuses to load, as a failing start-up step.
 class RefusingSideWindows final : public SideWindows {
@@ -76,9 +64,9 @@ protected:
     QTemporaryDir dir;
     MapperState state;
     SimHost host;
-    ScriptedMessageBoxes boxes;
+    AnsweredMessageBoxes boxes;
     NoSideWindows no_side_windows;
     std::unique_ptr<MainForm> form;
 };
 
-} // namespace quillom::testing_support
+} // namespace quillom::test

@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace quillom {
+namespace quillom::test {
 
 // Variables to set (a value) or to remove (nullopt); the rest of the test's environment is kept.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
@@ -53,4 +53,4 @@ struct Finished {
 // Runs a program to its end.
 Finished RunToEnd(const std::vector<std::string>& argv, const EnvChanges& env = {});
 
-} // namespace quillom
+} // namespace quillom::test

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace quillom {
+namespace quillom::test {
 
 namespace {
 
@@ -167,4 +167,4 @@ Finished RunToEnd(const std::vector<std::string>& argv, const EnvChanges& env) {
     return result;
 }
 
-} // namespace quillom
+} // namespace quillom::test
