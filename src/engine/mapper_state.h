@@ -166,10 +166,9 @@ struct StateField {
     FieldUse use;
 };
 
-#define QUILLOM_FIELD(field, use)                                                                  \
-    StateField {                                                                                   \
-#field, &MapperState::field, FieldUse::use                                                 \
-    }
+// clang-format off
+#define QUILLOM_FIELD(field, use) StateField{#field, &MapperState::field, FieldUse::use}
+// clang-format on
 
 // Every field, in declaration order.
 inline constexpr StateField kStateFields[] = {

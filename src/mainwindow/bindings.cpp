@@ -16,119 +16,72 @@
 
 namespace quillom {
 
+// A row whose design name is its member's name: the control, its kind, its field, and what
+// else the row says (the designators of Binding::Extra).
+// clang-format off
+#define QUILLOM_BIND(control, kind, field, ...) \
+    Binding{#control, ControlKind::kind, &MainForm::control, &MapperState::field, {__VA_ARGS__}}
+// A button that stands for no field and only acts.
+#define QUILLOM_BUTTON(control, ...) \
+    Binding{#control, ControlKind::kButton, &MainForm::control, std::nullopt, {__VA_ARGS__}}
+// clang-format on
+
 std::span<const MainForm::Binding> MainForm::Bindings() {
-    using Kind = ControlKind;
-    using S = MapperState;
     // In the order ShowProfile puts the profile into the controls: the grid button by button,
     // then the rows after it one by one.
     static constexpr Binding kRows[] = {
         // The grid: element i is pad button i + 1.
-        {"TextK", Kind::kKeyBox, &MainForm::TextK, &S::ButtonKeys, {.delete_unbinds = true}},
-        {"CheckAT", Kind::kCheckBox, &MainForm::CheckAT, &S::ButtonAuto},
+        QUILLOM_BIND(TextK, kKeyBox, ButtonKeys, .delete_unbinds = true),
+        QUILLOM_BIND(CheckAT, kCheckBox, ButtonAuto),
         // Which stick moves.
-        {"Option1",
-         Kind::kOption,
-         &MainForm::Option1,
-         &S::RightStickMoves,
-         {.selects = false, .then = &MainForm::ShowStickRoles}},
-        {"Option2",
-         Kind::kOption,
-         &MainForm::Option2,
-         &S::RightStickMoves,
-         {.selects = true, .then = &MainForm::ShowStickRoles}},
-        // The option check boxes.
-        {"CheckZ1", Kind::kCheckBox, &MainForm::CheckZ1, &S::SwapLeftAxes},
-        {"CheckZ2", Kind::kCheckBox, &MainForm::CheckZ2, &S::SwapRightAxes},
-        {"CheckMouseHide",
-         Kind::kCheckBox,
-         &MainForm::CheckMouseHide,
-         &S::SimulateAlways,
-         {.then = &MainForm::SimulateAlwaysChanged}},
-        {"CheckAutoa",
-         Kind::kCheckBox,
-         &MainForm::CheckAutoa,
-         &S::StickAutoAttack,
-         {.flipped_as = CheckBox::CheckAutoa}},
-        {"CheckYc",
-         Kind::kCheckBox,
-         &MainForm::CheckYc,
-         &S::RangedMode,
-         {.flipped_as = CheckBox::CheckYc}},
-        {"CheckSZYD",
-         Kind::kCheckBox,
-         &MainForm::CheckSZYD,
-         &S::DpadMoves,
-         {.then = &MainForm::DpadMovesChanged, .flipped_as = CheckBox::CheckSZYD}},
-        {"CheckRU", Kind::kCheckBox, &MainForm::CheckRU, &S::ExtendedAxis},
+        QUILLOM_BIND(Option1, kOption, RightStickMoves, .selects = false,
+                     .then = &MainForm::ShowStickRoles),
+        QUILLOM_BIND(Option2, kOption, RightStickMoves, .selects = true,
+                     .then = &MainForm::ShowStickRoles),
+        // The option check boxes; the engine's chords flip three of them.
+        QUILLOM_BIND(CheckZ1, kCheckBox, SwapLeftAxes),
+        QUILLOM_BIND(CheckZ2, kCheckBox, SwapRightAxes),
+        QUILLOM_BIND(CheckMouseHide, kCheckBox, SimulateAlways,
+                     .then = &MainForm::SimulateAlwaysChanged),
+        QUILLOM_BIND(CheckAutoa, kCheckBox, StickAutoAttack, .flipped_as = CheckBox::CheckAutoa),
+        QUILLOM_BIND(CheckYc, kCheckBox, RangedMode, .flipped_as = CheckBox::CheckYc),
+        QUILLOM_BIND(CheckSZYD, kCheckBox, DpadMoves, .then = &MainForm::DpadMovesChanged,
+                     .flipped_as = CheckBox::CheckSZYD),
+        QUILLOM_BIND(CheckRU, kCheckBox, ExtendedAxis),
         // The key boxes beside the grid.
-        {"TextKup", Kind::kKeyBox, &MainForm::TextKup, &S::PovUpKey},
-        {"TextKdown", Kind::kKeyBox, &MainForm::TextKdown, &S::PovDownKey},
-        {"TextkLeft", Kind::kKeyBox, &MainForm::TextkLeft, &S::PovLeftKey},
-        {"TextkRight", Kind::kKeyBox, &MainForm::TextkRight, &S::PovRightKey},
-        {"TextKeyGS", Kind::kKeyBox, &MainForm::TextKeyGS, &S::FollowKey},
-        {"TextKeyCX", Kind::kKeyBox, &MainForm::TextKeyCX, &S::SpareKey},
-        {"TextK2", Kind::kKeyBox, &MainForm::TextK2, &S::TriggerKey1},
-        {"TextK3", Kind::kKeyBox, &MainForm::TextK3, &S::TriggerKey2},
+        QUILLOM_BIND(TextKup, kKeyBox, PovUpKey),
+        QUILLOM_BIND(TextKdown, kKeyBox, PovDownKey),
+        QUILLOM_BIND(TextkLeft, kKeyBox, PovLeftKey),
+        QUILLOM_BIND(TextkRight, kKeyBox, PovRightKey),
+        QUILLOM_BIND(TextKeyGS, kKeyBox, FollowKey),
+        QUILLOM_BIND(TextKeyCX, kKeyBox, SpareKey),
+        QUILLOM_BIND(TextK2, kKeyBox, TriggerKey1),
+        QUILLOM_BIND(TextK3, kKeyBox, TriggerKey2),
         // The mouse-button buttons show the pad button bound and open the binding prompt.
-        {"Command1",
-         Kind::kButton,
-         &MainForm::Command1,
-         &S::LeftClickButton,
-         {.then = &MainForm::PromptLeftClickButton}},
-        {"Command2",
-         Kind::kButton,
-         &MainForm::Command2,
-         &S::RightClickButton,
-         {.then = &MainForm::PromptRightClickButton}},
-        // The bars.
-        {"HScroll1",
-         Kind::kBar,
-         &MainForm::HScroll1,
-         &S::AttackPercent,
-         {.value_box = &MainForm::TextGjjl, .unit = "%", .stepped_as = ScrollBar::HScroll1}},
-        {"HScrollMouseSpeed",
-         Kind::kBar,
-         &MainForm::HScrollMouseSpeed,
-         &S::MouseSpeed,
-         {.value_box = &MainForm::TextMsPeed, .unit = "px"}},
-        {"HScrollWaklL",
-         Kind::kBar,
-         &MainForm::HScrollWaklL,
-         &S::WalkRadius,
-         {.value_box = &MainForm::TextWalkL,
-          .range_max = &S::WalkRadiusMax,
-          .stepped_as = ScrollBar::HScrollWaklL}},
-        // Buttons that act and stand for no field.
-        {"Command3",
-         Kind::kButton,
-         &MainForm::Command3,
-         std::nullopt,
-         {.then = &MainForm::DetectPads}},
-        {"Command4",
-         Kind::kButton,
-         &MainForm::Command4,
-         std::nullopt,
-         {.then = &MainForm::ShowHelp}},
-        // "清空自定设置" does nothing when clicked.
-        {"CommandClear", Kind::kButton, &MainForm::CommandClear, std::nullopt},
-        {"CommandDef",
-         Kind::kButton,
-         &MainForm::CommandDef,
-         std::nullopt,
-         {.then = &MainForm::RestoreDefaultProfile}},
-        {"CommandSave",
-         Kind::kButton,
-         &MainForm::CommandSave,
-         std::nullopt,
-         {.then = &MainForm::SaveProfile}},
-        {"Label9",
-         Kind::kButton,
-         &MainForm::Label9,
-         std::nullopt,
-         {.then = &MainForm::CloseBindingPrompt}},
+        QUILLOM_BIND(Command1, kButton, LeftClickButton, .then = &MainForm::PromptLeftClickButton),
+        QUILLOM_BIND(Command2, kButton, RightClickButton,
+                     .then = &MainForm::PromptRightClickButton),
+        // The bars with their value boxes; the engine steps two of them.
+        QUILLOM_BIND(HScroll1, kBar, AttackPercent, .value_box = &MainForm::TextGjjl, .unit = "%",
+                     .stepped_as = ScrollBar::HScroll1),
+        QUILLOM_BIND(HScrollMouseSpeed, kBar, MouseSpeed, .value_box = &MainForm::TextMsPeed,
+                     .unit = "px"),
+        QUILLOM_BIND(HScrollWaklL, kBar, WalkRadius, .value_box = &MainForm::TextWalkL,
+                     .range_max = &MapperState::WalkRadiusMax,
+                     .stepped_as = ScrollBar::HScrollWaklL),
+        // The buttons that only act. "清空自定设置" does nothing when clicked.
+        QUILLOM_BUTTON(Command3, .then = &MainForm::DetectPads),
+        QUILLOM_BUTTON(Command4, .then = &MainForm::ShowHelp),
+        QUILLOM_BUTTON(CommandClear),
+        QUILLOM_BUTTON(CommandDef, .then = &MainForm::RestoreDefaultProfile),
+        QUILLOM_BUTTON(CommandSave, .then = &MainForm::SaveProfile),
+        QUILLOM_BUTTON(Label9, .then = &MainForm::CloseBindingPrompt),
     };
     return kRows;
 }
+
+#undef QUILLOM_BIND
+#undef QUILLOM_BUTTON
 
 std::vector<std::string> MainForm::ControlNames(ControlKind kind) {
     std::vector<std::string> names;

@@ -184,14 +184,8 @@ private:
     // The row's field (element `element` of an array) as a number or a flag.
     int32_t& Number(const Binding& row, int element);
     bool& Flag(const Binding& row, int element);
-    // The field into the control, as ShowProfile does.
-    void ShowBinding(const Binding& row, int element);
-    // What the row's control does when it changes, whether the user or the program changed it.
+    // What else the row's control does after its field is stored, if anything.
     void RunThen(const Binding& row);
-    void OptionSelected(const Binding& row);
-    void BarChanged(const Binding& row, int value);
-    void ShowBarValue(const Binding& row, int value);
-    void KeyReleased(const Binding& row, int element, int32_t vk);
 
     // main_form.cpp
     void RunStartup();
@@ -204,12 +198,20 @@ private:
     FormTimer& TimerRef(TimerId id);
 
     // option_controls.cpp
+    // The field into the control, as ShowProfile does.
+    void ShowBinding(const Binding& row, int element);
     void SelectOption(const Binding& row);
+    void OptionSelected(const Binding& row);
+    void BarChanged(const Binding& row, int value);
+    void ShowBarValue(const Binding& row, int value);
     void ShowStickRoles();
     void SimulateAlwaysChanged();
     void DpadMovesChanged();
     QScrollBar* Bar(ScrollBar bar) const;
     QCheckBox* Check(CheckBox box) const;
+
+    // key_capture.cpp
+    void KeyReleased(const Binding& row, int element, int32_t vk);
 
     // binding_prompt.cpp
     void PromptLeftClickButton();
