@@ -1,9 +1,11 @@
 // Arbitrary profile values and pad samples through every engine stage on the simulated host.
-// The first bytes set the profile (any int32 a hand-edited file could hold), the rest is a
-// stream of pad changes and timer expiries; yields run the holds stage in the middle of ticks.
+// The first bytes set the profile (any int32 a hand-edited file could hold, in any of the fields
+// the profile keeps), the rest is a stream of pad changes and timer expiries; yields run the
+// holds stage in the middle of ticks.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <variant>
 
 #include "engine/engine.h"
 #include "host/sim/sim_host.h"
@@ -38,34 +40,36 @@ private:
     size_t pos_ = 0;
 };
 
+// Every field the profile keeps, from the field table: one bit of the input says whether a
+// field takes values from it or keeps its default. An array's elements are taken in strides,
+// so that a short input still reaches the pad events.
 void ReadProfile(Reader& in, MapperState& s) {
-    s.FollowKey = in.Value();
-    for (int32_t k = 1; k <= kPadButtons; k += 1 + (in.Byte() & 7)) {
-        s.ButtonKeys[k] = in.Value();
-        s.ButtonAuto[k] = (in.Byte() & 1) != 0;
-    }
-    s.LeftClickButton = in.Value();
-    s.RightClickButton = in.Value();
-    s.PovUpKey = in.Value();
-    s.PovDownKey = in.Value();
-    s.TriggerKey1 = in.Value();
-    const uint8_t flags = in.Byte();
-    s.RightStickMoves = flags & 1;
-    s.SwapLeftAxes = flags & 2;
-    s.SwapRightAxes = flags & 4;
-    s.StickAutoAttack = flags & 8;
-    s.RangedMode = flags & 16;
-    s.DpadMoves = flags & 32;
-    s.ExtendedAxis = flags & 64;
-    s.MouseLocked = flags & 128;
-    for (int32_t k = 1; k <= kPovAngleCount; ++k) {
-        if (in.Byte() & 1) {
-            s.PovAngles[k] = in.Int();
+    uint8_t chosen = 0;
+    int rows = 0;
+    for (const StateField& field : kStateFields) {
+        if (field.use != FieldUse::kProfile) {
+            continue;
+        }
+        if (rows++ % 8 == 0) {
+            chosen = in.Byte();
+        }
+        const bool takes_values = (chosen & 1) != 0;
+        chosen >>= 1;
+        if (!takes_values) {
+            continue;
+        }
+        const bool array = IsArray(field.member);
+        for (int32_t k = 1; k <= ElementCount(field.member); k += array ? 1 + (in.Byte() & 7) : 1) {
+            const FieldElement element = *ElementOf(s, field.member, k);
+            if (int32_t* const* number = std::get_if<int32_t*>(&element)) {
+                **number = in.Value();
+            } else {
+                *std::get<bool*>(element) = (in.Byte() & 1) != 0;
+            }
         }
     }
-    s.AttackPercent = in.Value();
-    s.MouseSpeed = in.Value();
-    s.WalkRadius = in.Value();
+    // Live state a running mapper may have reached: the cursor lock and the trigger rests.
+    s.MouseLocked = (in.Byte() & 1) != 0;
     s.Trigger1Rest = in.Value();
     s.Trigger2Rest = in.Value();
 }

@@ -1,7 +1,64 @@
-// The default profile and the start-up values of the mapper's state.
+// The default profile and the start-up values of the mapper's state, and the checks that keep
+// the field table in step with the struct.
 #include "engine/mapper_state.h"
 
+#include <iterator>
+
 namespace quillom {
+
+namespace {
+
+// --- The field tables cover their structs -----------------------------------------------------
+// A field added to MapperState breaks the binding below, which names as many fields as the struct
+// has. Once it names one more, kMapperStateFieldCount is one short and the table must grow a row
+// for the new field; a row that repeats another is refused by the check after it. So every field
+// has exactly one row.
+constexpr std::size_t kMapperStateFieldCount = 71;
+
+[[maybe_unused]] void CountMapperStateFields(MapperState& s) {
+    [[maybe_unused]] auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16,
+                            f17, f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30,
+                            f31, f32, f33, f34, f35, f36, f37, f38, f39, f40, f41, f42, f43, f44,
+                            f45, f46, f47, f48, f49, f50, f51, f52, f53, f54, f55, f56, f57, f58,
+                            f59, f60, f61, f62, f63, f64, f65, f66, f67, f68, f69, f70, f71] = s;
+}
+
+// The sample's thirteen fields and its room.
+[[maybe_unused]] void CountSampleFields(JoyInfoEx& sample) {
+    [[maybe_unused]] auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, room] = sample;
+}
+
+constexpr const void* AddressOf(MapperState& s, const FieldMember& member) {
+    return std::visit([&](auto m) -> const void* { return &(s.*m); }, member);
+}
+
+constexpr bool RowsNameDistinctFields() {
+    MapperState s{};
+    for (std::size_t i = 0; i < std::size(kStateFields); ++i) {
+        for (std::size_t j = i + 1; j < std::size(kStateFields); ++j) {
+            if (AddressOf(s, kStateFields[i].member) == AddressOf(s, kStateFields[j].member)) {
+                return false;
+            }
+        }
+    }
+    JoyInfoEx sample{};
+    for (std::size_t i = 0; i < std::size(kSampleFields); ++i) {
+        for (std::size_t j = i + 1; j < std::size(kSampleFields); ++j) {
+            if (&(sample.*kSampleFields[i].member) == &(sample.*kSampleFields[j].member)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+static_assert(std::size(kStateFields) == kMapperStateFieldCount,
+              "kStateFields needs one row for every field of MapperState");
+static_assert(std::size(kSampleFields) + 1 == 14,
+              "kSampleFields needs one row for every field of JoyInfoEx but its room");
+static_assert(RowsNameDistinctFields(), "two rows of a field table name the same field");
+
+} // namespace
 
 void ApplyStartupValues(MapperState& s, int32_t mouse_speed_bar_value) {
     s.AxisCentreX = 32767;

@@ -6,6 +6,10 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "host/host.h"
 
@@ -19,19 +23,19 @@ public:
 
     static constexpr bool InRange(int64_t k) { return k >= kFirst && k <= kLast; }
 
-    T& operator[](int32_t k) {
+    constexpr T& operator[](int32_t k) {
         assert(InRange(k));
         return items_[std::size_t(k - 1)];
     }
-    const T& operator[](int32_t k) const {
+    constexpr const T& operator[](int32_t k) const {
         assert(InRange(k));
         return items_[std::size_t(k - 1)];
     }
-    void Fill(const T& value) { items_.fill(value); }
-    auto begin() { return items_.begin(); }
-    auto end() { return items_.end(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
+    constexpr void Fill(const T& value) { items_.fill(value); }
+    constexpr auto begin() { return items_.begin(); }
+    constexpr auto end() { return items_.end(); }
+    constexpr auto begin() const { return items_.begin(); }
+    constexpr auto end() const { return items_.end(); }
 
     friend bool operator==(const OneBased&, const OneBased&) = default;
 
@@ -138,6 +142,183 @@ struct MapperState {
 
     friend bool operator==(const MapperState&, const MapperState&) = default;
 };
+
+// --- MapperState's fields by name -----------------------------------------------------------
+// The one list of the fields, for the code that reaches them by name or walks them all: the
+// replay tool sets and prints them, the profile checks its items against the stored ones, and
+// the fuzzers fill the stored ones. mapper_state.cpp fails the build when the list and the
+// struct disagree.
+
+// Whether the profile file keeps a field, or it is live state of the running mapper.
+enum class FieldUse : uint8_t { kProfile, kLive };
+
+// The member a row names: a number, a flag, an array of either indexed from 1, or the pad
+// sample, whose own fields kSampleFields names.
+using FieldMember =
+    std::variant<int32_t MapperState::*, bool MapperState::*,
+                 OneBased<int32_t, kPadButtons> MapperState::*,
+                 OneBased<bool, kPadButtons> MapperState::*,
+                 OneBased<int32_t, kPovAngleCount> MapperState::*, JoyInfoEx MapperState::*>;
+
+struct StateField {
+    std::string_view name;
+    FieldMember member;
+    FieldUse use;
+};
+
+// clang-format off
+#define QUILLOM_FIELD(field, use) StateField{#field, &MapperState::field, FieldUse::use}
+// clang-format on
+
+// Every field, in declaration order.
+inline constexpr StateField kStateFields[] = {
+    QUILLOM_FIELD(PendingClickBind, kLive),
+    QUILLOM_FIELD(FollowKey, kProfile),
+    QUILLOM_FIELD(SpareKey, kProfile),
+    QUILLOM_FIELD(ButtonKeys, kProfile),
+    QUILLOM_FIELD(ButtonAuto, kProfile),
+    QUILLOM_FIELD(LeftClickButton, kProfile),
+    QUILLOM_FIELD(RightClickButton, kProfile),
+    QUILLOM_FIELD(PovUpKey, kProfile),
+    QUILLOM_FIELD(PovDownKey, kProfile),
+    QUILLOM_FIELD(PovLeftKey, kProfile),
+    QUILLOM_FIELD(PovRightKey, kProfile),
+    QUILLOM_FIELD(RightStickMoves, kProfile),
+    QUILLOM_FIELD(SwapLeftAxes, kProfile),
+    QUILLOM_FIELD(SwapRightAxes, kProfile),
+    QUILLOM_FIELD(SimulateAlways, kProfile),
+    QUILLOM_FIELD(StickAutoAttack, kProfile),
+    QUILLOM_FIELD(AttackPercent, kProfile),
+    QUILLOM_FIELD(Sample, kLive),
+    QUILLOM_FIELD(PadId, kLive),
+    QUILLOM_FIELD(Pressed, kLive),
+    QUILLOM_FIELD(Latched, kLive),
+    QUILLOM_FIELD(HeldButtonKeys, kLive),
+    QUILLOM_FIELD(HeldTapKey, kLive),
+    QUILLOM_FIELD(AxisCentreX, kLive),
+    QUILLOM_FIELD(AxisCentreY, kLive),
+    QUILLOM_FIELD(AxisSpanX, kLive),
+    QUILLOM_FIELD(AxisSpanY, kLive),
+    QUILLOM_FIELD(CentreX, kLive),
+    QUILLOM_FIELD(CentreY, kLive),
+    QUILLOM_FIELD(WalkRadius, kProfile),
+    QUILLOM_FIELD(AttackRadius, kLive),
+    QUILLOM_FIELD(PovAngles, kProfile),
+    QUILLOM_FIELD(MoveX, kLive),
+    QUILLOM_FIELD(MoveY, kLive),
+    QUILLOM_FIELD(AttackX, kLive),
+    QUILLOM_FIELD(AttackY, kLive),
+    QUILLOM_FIELD(ExtendedAxis, kProfile),
+    QUILLOM_FIELD(FollowHeld, kLive),
+    QUILLOM_FIELD(HeldFollowKey, kLive),
+    QUILLOM_FIELD(AutoAttackHeld, kLive),
+    QUILLOM_FIELD(LeftClickHeld, kLive),
+    QUILLOM_FIELD(RightClickHeld, kLive),
+    QUILLOM_FIELD(PovUpHeld, kLive),
+    QUILLOM_FIELD(PovDownHeld, kLive),
+    QUILLOM_FIELD(PovLeftHeld, kLive),
+    QUILLOM_FIELD(PovRightHeld, kLive),
+    QUILLOM_FIELD(HeldPovUpKey, kLive),
+    QUILLOM_FIELD(HeldPovDownKey, kLive),
+    QUILLOM_FIELD(HeldPovLeftKey, kLive),
+    QUILLOM_FIELD(HeldPovRightKey, kLive),
+    QUILLOM_FIELD(MouseLocked, kLive),
+    QUILLOM_FIELD(CursorSpeed, kLive),
+    QUILLOM_FIELD(SpeedTicks, kLive),
+    QUILLOM_FIELD(RangedMode, kProfile),
+    QUILLOM_FIELD(ShiftAttackHeld, kLive),
+    QUILLOM_FIELD(AnalogMode, kLive),
+    QUILLOM_FIELD(SimulationOn, kLive),
+    QUILLOM_FIELD(MouseSpeed, kProfile),
+    QUILLOM_FIELD(TickBusy, kLive),
+    QUILLOM_FIELD(ReleasedInTick, kLive),
+    QUILLOM_FIELD(WalkRadiusMax, kLive),
+    QUILLOM_FIELD(DpadMoves, kProfile),
+    QUILLOM_FIELD(TriggerKey1, kProfile),
+    QUILLOM_FIELD(TriggerKey2, kProfile),
+    QUILLOM_FIELD(Trigger1Rest, kLive),
+    QUILLOM_FIELD(Trigger2Rest, kLive),
+    QUILLOM_FIELD(Trigger1Held, kLive),
+    QUILLOM_FIELD(Trigger2Held, kLive),
+    QUILLOM_FIELD(HeldTriggerKey1, kLive),
+    QUILLOM_FIELD(HeldTriggerKey2, kLive),
+    QUILLOM_FIELD(PovDownKeySent, kLive),
+};
+
+#undef QUILLOM_FIELD
+
+// The pad sample's fields, named after the sample as "Sample.dwPOV". The room after them is
+// no field of the record.
+struct SampleField {
+    std::string_view name;
+    uint32_t JoyInfoEx::*member;
+};
+
+inline constexpr SampleField kSampleFields[] = {
+    {"dwSize", &JoyInfoEx::dwSize},
+    {"dwFlags", &JoyInfoEx::dwFlags},
+    {"dwXpos", &JoyInfoEx::dwXpos},
+    {"dwYpos", &JoyInfoEx::dwYpos},
+    {"dwZpos", &JoyInfoEx::dwZpos},
+    {"dwRpos", &JoyInfoEx::dwRpos},
+    {"dwUpos", &JoyInfoEx::dwUpos},
+    {"dwVpos", &JoyInfoEx::dwVpos},
+    {"dwButtons", &JoyInfoEx::dwButtons},
+    {"dwButtonNumber", &JoyInfoEx::dwButtonNumber},
+    {"dwPOV", &JoyInfoEx::dwPOV},
+    {"dwReserved1", &JoyInfoEx::dwReserved1},
+    {"dwReserved2", &JoyInfoEx::dwReserved2},
+};
+
+// One element of a field: a number or a flag.
+using FieldElement = std::variant<int32_t*, bool*>;
+
+namespace field_detail {
+template <typename T> inline constexpr bool kIsArray = false;
+template <typename T, std::size_t N> inline constexpr bool kIsArray<OneBased<T, N>> = true;
+} // namespace field_detail
+
+// Whether the member is an array, whose name is indexed ("ButtonKeys[5]").
+constexpr bool IsArray(const FieldMember& member) {
+    return std::visit([]<typename T>(T MapperState::*) { return field_detail::kIsArray<T>; },
+                      member);
+}
+
+// How many elements the member has: 1 for a number or a flag, N for an array, none for the
+// sample.
+constexpr int32_t ElementCount(const FieldMember& member) {
+    return std::visit(
+        []<typename T>(T MapperState::*) -> int32_t {
+            if constexpr (field_detail::kIsArray<T>) {
+                return T::kLast;
+            } else if constexpr (std::is_same_v<T, JoyInfoEx>) {
+                return 0;
+            } else {
+                return 1;
+            }
+        },
+        member);
+}
+
+// Element k of the member in `s`, numbered from 1 (a number or a flag is its own element 1, an
+// array's elements are numbered as it is indexed); nothing when the member has no element k.
+constexpr std::optional<FieldElement> ElementOf(MapperState& s, const FieldMember& member,
+                                                int32_t k) {
+    return std::visit(
+        [&]<typename T>(T MapperState::*m) -> std::optional<FieldElement> {
+            if constexpr (field_detail::kIsArray<T>) {
+                if (T::InRange(k)) {
+                    return &(s.*m)[k];
+                }
+            } else if constexpr (!std::is_same_v<T, JoyInfoEx>) {
+                if (k == 1) {
+                    return &(s.*m);
+                }
+            }
+            return std::nullopt;
+        },
+        member);
+}
 
 // The values the window's load step sets before the defaults are applied: the axis constants,
 // the mouse speed from its bar, no pad, and a sample prepared for every read.

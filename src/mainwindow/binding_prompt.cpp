@@ -26,6 +26,14 @@ void MainForm::OpenBindingPrompt(int32_t which) {
     TimerBD->SetEnabled(true);
 }
 
+void MainForm::PromptLeftClickButton() {
+    OpenBindingPrompt(1);
+}
+
+void MainForm::PromptRightClickButton() {
+    OpenBindingPrompt(2);
+}
+
 void MainForm::PollBindingPrompt() {
     // Without a pad every poll fails; a failed poll leaves the last reading in the sample.
     if (s_.PadId != kNoPad) {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "mainwindow/bindings.h"
 #include "mainwindow/fonts.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/side_windows.h"
@@ -41,13 +42,20 @@ QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// Names, places and sizes a control; `origin` is where (0, 0) of its container lies.
+// Places and sizes a control; `origin` is where (0, 0) of its container lies. The controls of
+// the binding table take their names from it (ConnectHandlers).
+template <typename W>
+W* Place(W* w, int x, int y, int width, int height, QPoint origin = QPoint(0, 0)) {
+    w->setGeometry(origin.x() + x, origin.y() + y, width, height);
+    return w;
+}
+
+// Names, places and sizes a control that the binding table does not hold.
 template <typename W>
 W* Place(W* w, const QString& name, int x, int y, int width, int height,
          QPoint origin = QPoint(0, 0)) {
     w->setObjectName(name);
-    w->setGeometry(origin.x() + x, origin.y() + y, width, height);
-    return w;
+    return Place(w, x, y, width, height, origin);
 }
 
 QLabel* TransparentLabel(QWidget* parent, const char* caption, const QFont& font) {
@@ -151,8 +159,8 @@ void MainForm::BuildTopStrip() {
     ComboJoy = Place(new QComboBox(this), "ComboJoy", 8, 24, 161, 20);
     ComboJoy->setEditable(false);
     ComboJoy->setFont(WindowFont());
-    Command3 = Place(Button(this, "重新检测"), "Command3", 176, 16, 73, 25);
-    Command4 = Place(Button(this, "使用说明"), "Command4", 264, 16, 73, 25);
+    Command3 = Place(Button(this, "重新检测"), 176, 16, 73, 25);
+    Command4 = Place(Button(this, "使用说明"), 264, 16, 73, 25);
     // Sized to its text, like a label that grows with its caption.
     Label8 =
         Place(TransparentLabel(this, "自定义手柄按键模拟键盘绑定  (Del键删除绑定)", CaptionFont()),
@@ -175,21 +183,21 @@ void MainForm::BuildFrame() {
     HLine(f, "Line2", 392, 0, 336, kLineGrey);
     HLine(f, "Line6", 427, 0, 336, kLineGrey);
 
-    Option1 = Place(Option(f, "使用左边摇杆控制移动"), "Option1", 16, 24, 193, 17);
-    Option2 = Place(Option(f, "使用右边摇杆控制移动"), "Option2", 176, 24, 145, 17);
+    Option1 = Place(Option(f, "使用左边摇杆控制移动"), 16, 24, 193, 17);
+    Option2 = Place(Option(f, "使用右边摇杆控制移动"), 176, 24, 145, 17);
     Option1->setChecked(true);
     Picture1 = Place(new StickPreview(f), "Picture1", 32, 48, 97, 97);
     Picture2 = Place(new StickPreview(f), "Picture2", 192, 48, 97, 97);
-    CheckZ1 = Place(NewCheck(f, "轴互换"), "CheckZ1", 48, 152, 73, 17);
-    CheckZ2 = Place(NewCheck(f, "轴互换"), "CheckZ2", 184, 152, 65, 17);
+    CheckZ1 = Place(NewCheck(f, "轴互换"), 48, 152, 73, 17);
+    CheckZ2 = Place(NewCheck(f, "轴互换"), 184, 152, 65, 17);
     CheckZ2->setToolTip(U("当右摇杆左右上下颠倒时勾选"));
-    CheckRU = Place(NewCheck(f, "扩展轴"), "CheckRU", 256, 152, 65, 17);
+    CheckRU = Place(NewCheck(f, "扩展轴"), 256, 152, 65, 17);
     CheckRU->setToolTip(U("当右摇杆上下或者左右无效时勾选"));
     Label4 = Place(BorderedLabel(f, "状态：左轴控制移动，右轴控制攻击方向", CaptionFont()),
                    "Label4", 8, 176, 321, 25);
 
     // The D-pad: key boxes around a cross of lamps.
-    TextKup = Place(NewKeyBox(f), "TextKup", 64, 216, 25, 18);
+    TextKup = Place(NewKeyBox(f), 64, 216, 25, 18);
     Shapepov[1] = Place(PovLamp(f), "Shapepov(1)", 64, 240, 25, 26);
     Shapepov[4] = Place(PovLamp(f), "Shapepov(4)", 40, 264, 26, 25);
     Shape3 =
@@ -197,38 +205,38 @@ void MainForm::BuildFrame() {
     Shape3->SetFillColour(kLampGrey);
     Shapepov[2] = Place(PovLamp(f), "Shapepov(2)", 87, 264, 26, 25);
     Shapepov[3] = Place(PovLamp(f), "Shapepov(3)", 64, 287, 25, 26);
-    TextkLeft = Place(NewKeyBox(f), "TextkLeft", 8, 264, 25, 25);
+    TextkLeft = Place(NewKeyBox(f), 8, 264, 25, 25);
     TextkLeft->setReadOnly(true);
-    TextkRight = Place(NewKeyBox(f), "TextkRight", 120, 264, 25, 25);
+    TextkRight = Place(NewKeyBox(f), 120, 264, 25, 25);
     LabelMsST = Place(BorderedLabel(f, "切换锁定鼠标", WindowFont()), "LabelMsST", 40, 317, 81, 17);
     LabelMsST->setAlignment(Qt::AlignCenter);
     FillWithWindowColour(LabelMsST);
-    TextKdown = Place(NewKeyBox(f), "TextKdown", 64, 317, 25, 18);
+    TextKdown = Place(NewKeyBox(f), 64, 317, 25, 18);
     TextKdown->hide();
-    CheckSZYD = Place(NewCheck(f, "用十字键控制移动"), "CheckSZYD", 8, 335, 151, 19);
+    CheckSZYD = Place(NewCheck(f, "用十字键控制移动"), 8, 335, 151, 19);
 
     Label2 = Place(TransparentLabel(f, "跟随鼠标键", CaptionFont()), "Label2", 168, 216, 70, 19);
-    TextKeyGS = Place(NewKeyBox(f), "TextKeyGS", 240, 216, 33, 18);
-    TextKeyCX = Place(NewKeyBox(f), "TextKeyCX", 128, 216, 23, 18);
+    TextKeyGS = Place(NewKeyBox(f), 240, 216, 33, 18);
+    TextKeyCX = Place(NewKeyBox(f), 128, 216, 23, 18);
     TextKeyCX->hide();
-    Command1 = Place(Button(f, "按键7"), "Command1", 168, 240, 65, 25);
+    Command1 = Place(Button(f, "按键7"), 168, 240, 65, 25);
     Label5 = Place(TransparentLabel(f, "模拟鼠标左键", CaptionFont()), "Label5", 240, 240, 84, 19);
-    Command2 = Place(Button(f, "按键8"), "Command2", 168, 264, 65, 25);
+    Command2 = Place(Button(f, "按键8"), 168, 264, 65, 25);
     Label6 = Place(TransparentLabel(f, "模拟鼠标右键", CaptionFont()), "Label6", 240, 264, 84, 19);
-    CheckYc = Place(NewCheck(f, "远程英雄模式"), "CheckYc", 168, 293, 121, 19);
-    CheckAutoa = Place(NewCheck(f, "摇杆自动攻击"), "CheckAutoa", 168, 315, 121, 19);
+    CheckYc = Place(NewCheck(f, "远程英雄模式"), 168, 293, 121, 19);
+    CheckAutoa = Place(NewCheck(f, "摇杆自动攻击"), 168, 315, 121, 19);
     CheckAutoa->setChecked(true);
-    CheckMouseHide = Place(NewCheck(f, "不进入游戏也模拟"), "CheckMouseHide", 168, 336, 151, 19);
+    CheckMouseHide = Place(NewCheck(f, "不进入游戏也模拟"), 168, 336, 151, 19);
 
     // The three sliders with their value boxes.
     Label1 = Place(TransparentLabel(f, "鼠标速度", CaptionFont()), "Label1", 8, 368, 56, 19);
-    HScrollMouseSpeed = Place(NewBar(f, 5, 30, 10), "HScrollMouseSpeed", 72, 368, 201, 20);
+    HScrollMouseSpeed = Place(NewBar(f, 5, 30, 10), 72, 368, 201, 20);
     TextMsPeed = Place(ValueBox(f, "10px"), "TextMsPeed", 280, 368, 33, 20);
     Label10 = Place(TransparentLabel(f, "移动死区", CaptionFont()), "Label10", 8, 400, 56, 19);
-    HScrollWaklL = Place(NewBar(f, 10, 100, 20), "HScrollWaklL", 72, 400, 201, 20);
+    HScrollWaklL = Place(NewBar(f, 10, 100, 20), 72, 400, 201, 20);
     TextWalkL = Place(ValueBox(f, "10"), "TextWalkL", 280, 400, 33, 20);
     Label7 = Place(TransparentLabel(f, "攻击距离", CaptionFont()), "Label7", 8, 432, 56, 19);
-    HScroll1 = Place(NewBar(f, 10, 100, 20), "HScroll1", 72, 432, 201, 20);
+    HScroll1 = Place(NewBar(f, 10, 100, 20), 72, 432, 201, 20);
     TextGjjl = Place(ValueBox(f, "10%"), "TextGjjl", 280, 432, 33, 20);
 
     LabelInf = Place(BorderedLabel(f, "", SmallBoldFont()), "LabelInf", 8, 456, 321, 39);
@@ -258,20 +266,17 @@ Lamp* MainForm::NewLabKS(int i) {
 
 KeyBox* MainForm::NewTextK(int i) {
     auto* k = NewKeyBox(this);
-    k->setObjectName(Element("TextK", i));
     k->resize(41, 18);
     k->hide();
-    connect(k, &KeyBox::KeyReleased, this, [this, k](int32_t vk) { KeyReleasedIn(k, vk); });
+    BindControl(GridRow(ControlKind::kKeyBox), k, i);
     return k;
 }
 
 QCheckBox* MainForm::NewCheckAT(int i) {
     auto* c = NewCheck(this, "自动");
-    c->setObjectName(Element("CheckAT", i));
     c->resize(49, 17);
     c->hide();
-    connect(c, &QCheckBox::toggled, this,
-            [this, i](bool ticked) { s_.ButtonAuto[i + 1] = ticked; });
+    BindControl(GridRow(ControlKind::kCheckBox), c, i);
     return c;
 }
 
@@ -303,13 +308,13 @@ void MainForm::BuildGrid() {
 
     LabKn2 = Place(TransparentLabel(this, "其他键1", SmallBoldFont()), "LabKn2", 368, 488, 49, 18);
     LabKS2 = Place(new Lamp(this), "LabKS2", 424, 488, 17, 17);
-    TextK2 = Place(NewKeyBox(this), "TextK2", 448, 488, 41, 18);
+    TextK2 = Place(NewKeyBox(this), 448, 488, 41, 18);
     LabKn3 = Place(TransparentLabel(this, "其他键2", SmallBoldFont()), "LabKn3", 560, 488, 49, 18);
     LabKS3 = Place(new Lamp(this), "LabKS3", 616, 488, 17, 17);
-    TextK3 = Place(NewKeyBox(this), "TextK3", 640, 488, 41, 18);
-    CommandClear = Place(Button(this, "清空自定设置"), "CommandClear", 368, 520, 105, 25);
-    CommandDef = Place(Button(this, "恢复默认"), "CommandDef", 512, 520, 73, 25);
-    CommandSave = Place(Button(this, "保存设置"), "CommandSave", 632, 520, 73, 25);
+    TextK3 = Place(NewKeyBox(this), 640, 488, 41, 18);
+    CommandClear = Place(Button(this, "清空自定设置"), 368, 520, 105, 25);
+    CommandDef = Place(Button(this, "恢复默认"), 512, 520, 73, 25);
+    CommandSave = Place(Button(this, "保存设置"), 632, 520, 73, 25);
 }
 
 void MainForm::BuildPrompt() {
@@ -322,7 +327,7 @@ void MainForm::BuildPrompt() {
     Picture3->setPalette(p);
     // Places inside the prompt count from the inside of its border.
     const QPoint inside = Picture3->contentsRect().topLeft();
-    Label9 = Place(new ClickLabel(U("×"), Picture3), "Label9", 603, 1, 17, 16, inside);
+    Label9 = Place(new ClickLabel(U("×"), Picture3), 603, 1, 17, 16, inside);
     Label9->setFont(SongTiCloseMark());
     Label9->setFrameStyle(QFrame::Box | QFrame::Plain);
     Label9->setLineWidth(1);
@@ -335,41 +340,14 @@ void MainForm::BuildPrompt() {
 }
 
 void MainForm::ConnectHandlers() {
-    connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            OnOption1Selected();
+    // The binding table names its controls and connects their handlers; the grid's elements
+    // get theirs as they are made.
+    for (const Binding& row : Bindings()) {
+        if (!row.IsGrid()) {
+            BindControl(row, BoundControl(row, 0), 0);
         }
-    });
-    connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            OnOption2Selected();
-        }
-    });
-    connect(CheckZ1, &QCheckBox::toggled, this, [this](bool t) { s_.SwapLeftAxes = t; });
-    connect(CheckZ2, &QCheckBox::toggled, this, [this](bool t) { s_.SwapRightAxes = t; });
-    connect(CheckRU, &QCheckBox::toggled, this, [this](bool t) { s_.ExtendedAxis = t; });
-    connect(CheckYc, &QCheckBox::toggled, this, [this](bool t) { s_.RangedMode = t; });
-    connect(CheckAutoa, &QCheckBox::toggled, this, [this](bool t) { s_.StickAutoAttack = t; });
-    connect(CheckMouseHide, &QCheckBox::toggled, this, &MainForm::OnCheckMouseHideChanged);
-    connect(CheckSZYD, &QCheckBox::toggled, this, &MainForm::OnCheckSZYDChanged);
-    for (QScrollBar* bar : {HScroll1, HScrollMouseSpeed, HScrollWaklL}) {
-        connect(bar, &QScrollBar::valueChanged, this,
-                [this, bar](int value) { OnBarChanged(bar, value); });
     }
-    for (KeyBox* box :
-         {TextKup, TextKdown, TextkLeft, TextkRight, TextKeyGS, TextKeyCX, TextK2, TextK3}) {
-        connect(box, &KeyBox::KeyReleased, this,
-                [this, box](int32_t vk) { KeyReleasedIn(box, vk); });
-    }
-    connect(Command1, &QPushButton::clicked, this, [this] { OpenBindingPrompt(1); });
-    connect(Command2, &QPushButton::clicked, this, [this] { OpenBindingPrompt(2); });
-    connect(Label9, &ClickLabel::clicked, this, &MainForm::CloseBindingPrompt);
-    connect(Command3, &QPushButton::clicked, this, &MainForm::DetectPads);
     connect(ComboJoy, &QComboBox::activated, this, &MainForm::PickPad);
-    connect(CommandDef, &QPushButton::clicked, this, &MainForm::RestoreDefaultProfile);
-    connect(CommandSave, &QPushButton::clicked, this, &MainForm::SaveProfile);
-    connect(Command4, &QPushButton::clicked, this, [this] { side_windows_->ShowHelp(*this); });
-    // CommandClear ("清空自定设置") has no action: a click changes nothing.
 }
 
 } // namespace quillom

@@ -228,6 +228,10 @@ void MainForm::SaveProfile() {
     }
 }
 
+void MainForm::ShowHelp() {
+    side_windows_->ShowHelp(*this);
+}
+
 void MainForm::RestoreDefaultProfile() {
     RestoreDefaults(s_);
     ShowProfile();

@@ -2,9 +2,10 @@
 // the profile in MapperState, and implements the Controls the engine asks for. The state, the
 // host, the profile path, the side windows and the message boxes come from its creator.
 //
-// The class is split by concern: layout.cpp (the design), main_form.cpp (start-up, timers,
-// command buttons, exit), option_controls.cpp, key_capture.cpp, binding_prompt.cpp,
-// live_view.cpp, pad_selection.cpp and game_detection.cpp.
+// The class is split by concern: layout.cpp (the design), bindings.cpp (the table of the
+// controls that stand for fields or that the user reaches by name, and what each kind does),
+// main_form.cpp (start-up, timers, command buttons, exit), option_controls.cpp,
+// key_capture.cpp, binding_prompt.cpp, live_view.cpp, pad_selection.cpp and game_detection.cpp.
 #pragma once
 
 #include <QWidget>
@@ -15,6 +16,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/controls.h"
 #include "engine/mapper_state.h"
@@ -72,6 +77,18 @@ public:
     static constexpr int kDisplayFrameMs = 16;
 
     enum class TimerId { TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD };
+
+    // The kinds of control the binding table holds.
+    enum class ControlKind : uint8_t {
+        kButton,   // clicked: a command button, or the label that closes the binding prompt
+        kCheckBox, // ticked or not: a flag
+        kOption,   // one of a pair of option buttons: a flag that the selected one sets
+        kBar,      // a scroll bar with the box that shows its value: a number
+        kKeyBox,   // a key released in it binds that key: a key code
+    };
+    // The design names of the controls of one kind in the binding table, every element of an
+    // array among them ("CheckZ1", ..., "CheckAT(0)" to "CheckAT(31)"). They do not need a window.
+    static std::vector<std::string> ControlNames(ControlKind kind);
 
     // Builds the window and runs its start-up. The timers deliver expiries from the first
     // turn of the event loop on (when `timers_run`).
@@ -154,6 +171,22 @@ private:
     QCheckBox* NewCheckAT(int i);
     void ConnectHandlers();
 
+    // bindings.cpp: one row for each control that stands for a field of MapperState or that
+    // the user reaches by name; an array of controls (the grid) is one row, its element i
+    // standing for element i + 1 of the field.
+    struct Binding;
+    static std::span<const Binding> Bindings();
+    // The grid's row of that kind: its key boxes or its auto boxes.
+    static const Binding& GridRow(ControlKind kind);
+    QWidget* BoundControl(const Binding& row, int element) const;
+    // Names the control (element `element` of an array) and connects its handler.
+    void BindControl(const Binding& row, QWidget* control, int element);
+    // The row's field (element `element` of an array) as a number or a flag.
+    int32_t& Number(const Binding& row, int element);
+    bool& Flag(const Binding& row, int element);
+    // What else the row's control does after its field is stored, if anything.
+    void RunThen(const Binding& row);
+
     // main_form.cpp
     void RunStartup();
     void RunStartupStep(const std::function<void()>& step);
@@ -161,17 +194,28 @@ private:
     void MakeTimers();
     void RestoreDefaultProfile();
     void SaveProfile();
+    void ShowHelp();
     FormTimer& TimerRef(TimerId id);
 
     // option_controls.cpp
-    void SelectOption(QRadioButton* option);
-    void OnOption1Selected();
-    void OnOption2Selected();
-    void OnCheckMouseHideChanged(bool ticked);
-    void OnCheckSZYDChanged(bool ticked);
-    void OnBarChanged(QScrollBar* bar, int value);
+    // The field into the control, as ShowProfile does.
+    void ShowBinding(const Binding& row, int element);
+    void SelectOption(const Binding& row);
+    void OptionSelected(const Binding& row);
+    void BarChanged(const Binding& row, int value);
+    void ShowBarValue(const Binding& row, int value);
+    void ShowStickRoles();
+    void SimulateAlwaysChanged();
+    void DpadMovesChanged();
     QScrollBar* Bar(ScrollBar bar) const;
     QCheckBox* Check(CheckBox box) const;
+
+    // key_capture.cpp
+    void KeyReleased(const Binding& row, int element, int32_t vk);
+
+    // binding_prompt.cpp
+    void PromptLeftClickButton();
+    void PromptRightClickButton();
 
     // live_view.cpp
     void DrawStick(StickPreview* picture, const StickReading& reading, bool moves, int32_t r);
@@ -192,6 +236,7 @@ private:
     std::optional<uint64_t> lamps_lit_;
 
     // --- Controls, by their design names ---------------------------------------------------
+    // Those in the binding table take their names from it.
     // Top strip.
     QLabel* Label3 = nullptr;
     QComboBox* ComboJoy = nullptr;

@@ -1,5 +1,7 @@
 // The option controls: ShowProfile puts the profile into them, and each control's handler
-// writes its field the moment it changes, whether the user or the program changed it.
+// writes its field the moment it changes, whether the user or the program changed it. The
+// controls and their fields are the binding table's (bindings.cpp).
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +11,7 @@
 #include <QSignalBlocker>
 
 #include "keys/key_names.h"
+#include "mainwindow/bindings.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/widgets.h"
 
@@ -26,46 +29,67 @@ QString KeyText(int32_t code) {
 } // namespace
 
 void MainForm::ShowProfile() {
-    for (int k = 1; k <= kPadButtons; ++k) {
-        TextK[k - 1]->ShowKeyName(KeyText(s_.ButtonKeys[k]));
-        CheckAT[k - 1]->setChecked(s_.ButtonAuto[k]);
+    // The grid button by button (its key box, then its auto box), then every other row with a
+    // field, in the table's order.
+    for (int i = 0; i < kPadButtons; ++i) {
+        for (const Binding& row : Bindings()) {
+            if (row.IsGrid()) {
+                ShowBinding(row, i);
+            }
+        }
     }
-    SelectOption(s_.RightStickMoves ? Option2 : Option1);
-    CheckZ1->setChecked(s_.SwapLeftAxes);
-    CheckZ2->setChecked(s_.SwapRightAxes);
-    CheckMouseHide->setChecked(s_.SimulateAlways);
-    CheckAutoa->setChecked(s_.StickAutoAttack);
-    CheckYc->setChecked(s_.RangedMode);
-    CheckSZYD->setChecked(s_.DpadMoves);
-    CheckRU->setChecked(s_.ExtendedAxis);
-    // Tooltips stay as they are: only a key released in a box sets one.
-    TextKup->ShowKeyName(KeyText(s_.PovUpKey));
-    TextKdown->ShowKeyName(KeyText(s_.PovDownKey));
-    TextkLeft->ShowKeyName(KeyText(s_.PovLeftKey));
-    TextkRight->ShowKeyName(KeyText(s_.PovRightKey));
-    TextKeyGS->ShowKeyName(KeyText(s_.FollowKey));
-    TextKeyCX->ShowKeyName(KeyText(s_.SpareKey));
-    TextK2->ShowKeyName(KeyText(s_.TriggerKey1));
-    TextK3->ShowKeyName(KeyText(s_.TriggerKey2));
-    Command1->setText(U("按键") + QString::number(s_.LeftClickButton));
-    Command2->setText(U("按键") + QString::number(s_.RightClickButton));
-    SetBarValue(HScroll1, s_.AttackPercent);
-    SetBarValue(HScrollMouseSpeed, s_.MouseSpeed);
+    for (const Binding& row : Bindings()) {
+        if (row.field && !row.IsGrid()) {
+            ShowBinding(row, 0);
+        }
+    }
+}
 
-    // The walk-radius bar takes its lasting range first, so that a stored radius above the
-    // design maximum of 100 (the live adjustment reaches 140) is shown rather than refused.
-    // The range change itself writes no field: a stored radius that the bar refuses stays in
-    // WalkRadius. The value box follows the bar if the new range moved it.
-    const int32_t stored = s_.WalkRadius;
-    const int before = HScrollWaklL->value();
-    {
-        const QSignalBlocker quiet(HScrollWaklL);
-        HScrollWaklL->setRange(kWalkRadiusMin, s_.WalkRadiusMax);
+void MainForm::ShowBinding(const Binding& row, int element) {
+    QWidget* control = BoundControl(row, element);
+    if (control == nullptr) {
+        // A grid element that start-up could not make.
+        return;
     }
-    if (HScrollWaklL->value() != before) {
-        TextWalkL->setText(QString::number(HScrollWaklL->value()));
+    switch (row.kind) {
+    case ControlKind::kKeyBox:
+        // Tooltips stay as they are: only a key released in a box sets one.
+        qobject_cast<KeyBox*>(control)->ShowKeyName(KeyText(Number(row, element)));
+        break;
+    case ControlKind::kCheckBox:
+        qobject_cast<QCheckBox*>(control)->setChecked(Flag(row, element));
+        break;
+    case ControlKind::kOption:
+        if (Flag(row, element) == row.extra.selects) {
+            SelectOption(row);
+        }
+        break;
+    case ControlKind::kButton:
+        qobject_cast<QAbstractButton*>(control)->setText(U("按键") +
+                                                         QString::number(Number(row, element)));
+        break;
+    case ControlKind::kBar: {
+        auto* bar = qobject_cast<QScrollBar*>(control);
+        const int32_t stored = Number(row, element);
+        if (row.extra.range_max != nullptr) {
+            // The walk-radius bar takes its lasting range first, so that a stored radius above
+            // the design maximum of 100 (the live adjustment reaches 140) is shown rather than
+            // refused. The range change itself writes no field: a stored radius that the bar
+            // refuses stays in WalkRadius. The value box follows the bar if the new range moved
+            // it.
+            const int before = bar->value();
+            {
+                const QSignalBlocker quiet(bar);
+                bar->setRange(kWalkRadiusMin, s_.*row.extra.range_max);
+            }
+            if (bar->value() != before) {
+                ShowBarValue(row, bar->value());
+            }
+        }
+        SetBarValue(bar, stored);
+        break;
     }
-    SetBarValue(HScrollWaklL, stored);
+    }
 }
 
 bool MainForm::SetBarValue(QScrollBar* bar, int64_t value) {
@@ -77,71 +101,70 @@ bool MainForm::SetBarValue(QScrollBar* bar, int64_t value) {
     return true;
 }
 
-void MainForm::OnBarChanged(QScrollBar* bar, int value) {
-    if (bar == HScrollWaklL) {
-        TextWalkL->setText(QString::number(value));
-        s_.WalkRadius = value;
-    } else if (bar == HScroll1) {
-        // The attack radius follows when the geometry next derives it from the bar.
-        TextGjjl->setText(QString::number(value) + "%");
-        s_.AttackPercent = value;
-    } else if (bar == HScrollMouseSpeed) {
-        TextMsPeed->setText(QString::number(value) + "px");
-        s_.MouseSpeed = value;
-    }
+void MainForm::BarChanged(const Binding& row, int value) {
+    // The attack radius follows HScroll1 when the geometry next derives it from the bar.
+    ShowBarValue(row, value);
+    Number(row, 0) = value;
+    RunThen(row);
 }
 
-void MainForm::SelectOption(QRadioButton* option) {
+void MainForm::ShowBarValue(const Binding& row, int value) {
+    const std::string_view unit = row.extra.unit;
+    (this->*row.extra.value_box)
+        ->setText(QString::number(value) + QString::fromUtf8(unit.data(), qsizetype(unit.size())));
+}
+
+void MainForm::SelectOption(const Binding& row) {
     // Selecting an option from code runs its handler even when it is already selected.
+    auto* option = qobject_cast<QRadioButton*>(BoundControl(row, 0));
     if (option->isChecked()) {
-        option == Option1 ? OnOption1Selected() : OnOption2Selected();
+        OptionSelected(row);
     } else {
         option->setChecked(true);
     }
 }
 
-void MainForm::OnOption1Selected() {
-    s_.RightStickMoves = false;
-    Label4->setText(U("状态：左轴控制移动，右轴控制攻击方向"));
+void MainForm::OptionSelected(const Binding& row) {
+    Flag(row, 0) = row.extra.selects;
+    RunThen(row);
 }
 
-void MainForm::OnOption2Selected() {
-    s_.RightStickMoves = true;
-    Label4->setText(U("状态：右轴控制移动，左轴控制攻击方向"));
+void MainForm::ShowStickRoles() {
+    Label4->setText(s_.RightStickMoves ? U("状态：右轴控制移动，左轴控制攻击方向")
+                                       : U("状态：左轴控制移动，右轴控制攻击方向"));
 }
 
-void MainForm::OnCheckMouseHideChanged(bool ticked) {
-    // Unticking changes only the stored flag; output and the status line follow at the next
-    // game detection.
-    s_.SimulateAlways = false;
-    if (ticked) {
+void MainForm::SimulateAlwaysChanged() {
+    // Ticking switches output on at once. Unticking changes only the stored flag; output and
+    // the status line follow at the next game detection.
+    if (s_.SimulateAlways) {
         s_.SimulationOn = true;
-        s_.SimulateAlways = true;
         LabelInf->setText(U("模拟状态:开启"));
     }
 }
 
-void MainForm::OnCheckSZYDChanged(bool ticked) {
-    s_.DpadMoves = ticked;
+void MainForm::DpadMovesChanged() {
     // The D-pad-down key box and the lock label share one place.
-    TextKdown->setVisible(ticked);
-    LabelMsST->setVisible(!ticked);
+    TextKdown->setVisible(s_.DpadMoves);
+    LabelMsST->setVisible(!s_.DpadMoves);
 }
 
 QScrollBar* MainForm::Bar(ScrollBar bar) const {
-    return bar == ScrollBar::HScroll1 ? HScroll1 : HScrollWaklL;
+    for (const Binding& row : Bindings()) {
+        if (row.extra.stepped_as == bar) {
+            return qobject_cast<QScrollBar*>(BoundControl(row, 0));
+        }
+    }
+    return nullptr;
 }
 
 QCheckBox* MainForm::Check(CheckBox box) const {
-    switch (box) {
-    case CheckBox::CheckYc:
-        return CheckYc;
-    case CheckBox::CheckSZYD:
-        return CheckSZYD;
-    case CheckBox::CheckAutoa:
-        break;
+    for (const Binding& row : Bindings()) {
+        if (row.extra.flipped_as == box) {
+            return qobject_cast<QCheckBox*>(BoundControl(row, 0));
+        }
     }
-    return CheckAutoa;
+    return nullptr;
 }
 
 int32_t MainForm::BarValue(ScrollBar bar) const {

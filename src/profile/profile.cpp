@@ -1,5 +1,7 @@
 // Writing and reading TheSets.txt. One table gives the 90 items in file order with the line
-// each ends; the writer walks it to format the lines and the reader walks it item by item.
+// each ends; the writer walks it to format the lines and the reader walks it item by item. The
+// file keeps its own order, not the struct's; a check holds it to the stored fields of
+// MapperState's field table.
 #include "profile/profile.h"
 
 #include <array>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <system_error>
 #include <type_traits>
+#include <variant>
 
 #include "engine/numeric.h"
 #include "profile/replace_file.h"
@@ -41,7 +44,8 @@ template <typename State> struct ProfileItem {
 };
 
 // The stored fields in file order, line by line.
-template <typename State> std::array<ProfileItem<State>, kProfileItems> ProfileItems(State& s) {
+template <typename State>
+constexpr std::array<ProfileItem<State>, kProfileItems> ProfileItems(State& s) {
     std::array<ProfileItem<State>, kProfileItems> items{};
     std::size_t n = 0;
     auto integer = [&](auto& field) { items[n++].integer = &field; };
@@ -91,6 +95,36 @@ template <typename State> std::array<ProfileItem<State>, kProfileItems> ProfileI
     assert(n == kProfileItems);
     return items;
 }
+
+// The file holds every element of the fields the field table marks as kept in the profile, each
+// once, and nothing else: as many items as those elements, and each element among the items.
+constexpr bool ItemsAreTheStoredFields() {
+    MapperState s{};
+    const auto items = ProfileItems(s);
+    std::size_t stored_elements = 0;
+    for (const StateField& field : kStateFields) {
+        if (field.use != FieldUse::kProfile) {
+            continue;
+        }
+        for (int32_t k = 1; k <= ElementCount(field.member); ++k) {
+            const void* element = std::visit([](auto* p) -> const void* { return p; },
+                                             *ElementOf(s, field.member, k));
+            std::size_t found = 0;
+            for (const auto& item : items) {
+                const void* at = item.integer != nullptr ? static_cast<const void*>(item.integer)
+                                                         : static_cast<const void*>(item.flag);
+                found += at == element ? 1 : 0;
+            }
+            if (found != 1) {
+                return false;
+            }
+            ++stored_elements;
+        }
+    }
+    return stored_elements == items.size();
+}
+static_assert(ItemsAreTheStoredFields(),
+              "the profile's items must be the fields the field table keeps in the profile");
 
 std::string FormatProfile(const MapperState& s) {
     std::string text;

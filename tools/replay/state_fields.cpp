@@ -1,5 +1,6 @@
-// The table of MapperState's fields by name. Scalars point straight at their member; the arrays
-// are indexed from 1 as they are numbered (pad buttons 1..32, D-pad angles 1..5).
+// MapperState's fields by name, from the engine's field table: a number or a flag by its name,
+// an array's element by its index from 1 ("ButtonKeys[3]"), a field of the pad sample after
+// the sample's name ("Sample.dwPOV").
 #include "state_fields.h"
 
 #include <charconv>
@@ -9,147 +10,56 @@ namespace quillom::replay {
 
 namespace {
 
-struct Scalar {
-    std::string_view name;
-    FieldRef (*get)(MapperState&);
-};
+FieldRef Ref(const FieldElement& element) {
+    return std::visit([](auto* p) -> FieldRef { return p; }, element);
+}
 
-#define QUILLOM_FIELD(f)                                                                           \
-    Scalar {                                                                                       \
-#f, [](MapperState & s) -> FieldRef { return &s.f; }                                       \
-    }
-#define QUILLOM_SAMPLE(f)                                                                          \
-    Scalar {                                                                                       \
-        "Sample." #f, [](MapperState& s) -> FieldRef { return &s.Sample.f; }                       \
-    }
-
-const Scalar kScalars[] = {
-    QUILLOM_FIELD(PendingClickBind),
-    QUILLOM_FIELD(FollowKey),
-    QUILLOM_FIELD(SpareKey),
-    QUILLOM_FIELD(LeftClickButton),
-    QUILLOM_FIELD(RightClickButton),
-    QUILLOM_FIELD(PovUpKey),
-    QUILLOM_FIELD(PovDownKey),
-    QUILLOM_FIELD(PovLeftKey),
-    QUILLOM_FIELD(PovRightKey),
-    QUILLOM_FIELD(RightStickMoves),
-    QUILLOM_FIELD(SwapLeftAxes),
-    QUILLOM_FIELD(SwapRightAxes),
-    QUILLOM_FIELD(SimulateAlways),
-    QUILLOM_FIELD(StickAutoAttack),
-    QUILLOM_FIELD(AttackPercent),
-    QUILLOM_SAMPLE(dwSize),
-    QUILLOM_SAMPLE(dwFlags),
-    QUILLOM_SAMPLE(dwXpos),
-    QUILLOM_SAMPLE(dwYpos),
-    QUILLOM_SAMPLE(dwZpos),
-    QUILLOM_SAMPLE(dwRpos),
-    QUILLOM_SAMPLE(dwUpos),
-    QUILLOM_SAMPLE(dwVpos),
-    QUILLOM_SAMPLE(dwButtons),
-    QUILLOM_SAMPLE(dwButtonNumber),
-    QUILLOM_SAMPLE(dwPOV),
-    QUILLOM_SAMPLE(dwReserved1),
-    QUILLOM_SAMPLE(dwReserved2),
-    QUILLOM_FIELD(PadId),
-    QUILLOM_FIELD(HeldTapKey),
-    QUILLOM_FIELD(AxisCentreX),
-    QUILLOM_FIELD(AxisCentreY),
-    QUILLOM_FIELD(AxisSpanX),
-    QUILLOM_FIELD(AxisSpanY),
-    QUILLOM_FIELD(CentreX),
-    QUILLOM_FIELD(CentreY),
-    QUILLOM_FIELD(WalkRadius),
-    QUILLOM_FIELD(AttackRadius),
-    QUILLOM_FIELD(MoveX),
-    QUILLOM_FIELD(MoveY),
-    QUILLOM_FIELD(AttackX),
-    QUILLOM_FIELD(AttackY),
-    QUILLOM_FIELD(ExtendedAxis),
-    QUILLOM_FIELD(FollowHeld),
-    QUILLOM_FIELD(HeldFollowKey),
-    QUILLOM_FIELD(AutoAttackHeld),
-    QUILLOM_FIELD(LeftClickHeld),
-    QUILLOM_FIELD(RightClickHeld),
-    QUILLOM_FIELD(PovUpHeld),
-    QUILLOM_FIELD(PovDownHeld),
-    QUILLOM_FIELD(PovLeftHeld),
-    QUILLOM_FIELD(PovRightHeld),
-    QUILLOM_FIELD(HeldPovUpKey),
-    QUILLOM_FIELD(HeldPovDownKey),
-    QUILLOM_FIELD(HeldPovLeftKey),
-    QUILLOM_FIELD(HeldPovRightKey),
-    QUILLOM_FIELD(MouseLocked),
-    QUILLOM_FIELD(CursorSpeed),
-    QUILLOM_FIELD(SpeedTicks),
-    QUILLOM_FIELD(RangedMode),
-    QUILLOM_FIELD(ShiftAttackHeld),
-    QUILLOM_FIELD(AnalogMode),
-    QUILLOM_FIELD(SimulationOn),
-    QUILLOM_FIELD(MouseSpeed),
-    QUILLOM_FIELD(TickBusy),
-    QUILLOM_FIELD(ReleasedInTick),
-    QUILLOM_FIELD(WalkRadiusMax),
-    QUILLOM_FIELD(DpadMoves),
-    QUILLOM_FIELD(TriggerKey1),
-    QUILLOM_FIELD(TriggerKey2),
-    QUILLOM_FIELD(Trigger1Rest),
-    QUILLOM_FIELD(Trigger2Rest),
-    QUILLOM_FIELD(Trigger1Held),
-    QUILLOM_FIELD(Trigger2Held),
-    QUILLOM_FIELD(HeldTriggerKey1),
-    QUILLOM_FIELD(HeldTriggerKey2),
-    QUILLOM_FIELD(PovDownKeySent),
-};
-
-#undef QUILLOM_FIELD
-#undef QUILLOM_SAMPLE
-
-struct Array {
-    std::string_view name;
-    int32_t size;
-    FieldRef (*get)(MapperState&, int32_t k);
-};
-
-const Array kArrays[] = {
-    {"ButtonKeys", kPadButtons,
-     [](MapperState& s, int32_t k) -> FieldRef { return &s.ButtonKeys[k]; }},
-    {"ButtonAuto", kPadButtons,
-     [](MapperState& s, int32_t k) -> FieldRef { return &s.ButtonAuto[k]; }},
-    {"Pressed", kPadButtons, [](MapperState& s, int32_t k) -> FieldRef { return &s.Pressed[k]; }},
-    {"Latched", kPadButtons, [](MapperState& s, int32_t k) -> FieldRef { return &s.Latched[k]; }},
-    {"HeldButtonKeys", kPadButtons,
-     [](MapperState& s, int32_t k) -> FieldRef { return &s.HeldButtonKeys[k]; }},
-    {"PovAngles", kPovAngleCount,
-     [](MapperState& s, int32_t k) -> FieldRef { return &s.PovAngles[k]; }},
-};
-
-} // namespace
-
-std::optional<FieldRef> FindField(MapperState& s, std::string_view name) {
-    for (const Scalar& f : kScalars) {
-        if (f.name == name) {
-            return f.get(s);
-        }
-    }
+// "Name[k]" split into the name and k; nothing when `name` is not indexed that way.
+std::optional<std::pair<std::string_view, int32_t>> SplitIndex(std::string_view name) {
     const auto open = name.find('[');
     if (open == std::string_view::npos || name.size() < open + 3 || name.back() != ']') {
         return std::nullopt;
     }
-    const std::string_view array = name.substr(0, open);
     const std::string_view digits = name.substr(open + 1, name.size() - open - 2);
     int32_t k = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), k);
     if (ec != std::errc() || end != digits.data() + digits.size()) {
         return std::nullopt;
     }
-    for (const Array& a : kArrays) {
-        if (a.name == array) {
-            if (k < 1 || k > a.size) {
-                return std::nullopt;
+    return std::pair(name.substr(0, open), k);
+}
+
+} // namespace
+
+std::optional<FieldRef> FindField(MapperState& s, std::string_view name) {
+    for (const StateField& f : kStateFields) {
+        if (f.name == name && !IsArray(f.member)) {
+            if (const std::optional<FieldElement> element = ElementOf(s, f.member, 1)) {
+                return Ref(*element);
             }
-            return a.get(s, k);
+        }
+        const auto* sample = std::get_if<JoyInfoEx MapperState::*>(&f.member);
+        if (sample != nullptr && name.size() > f.name.size() && name.starts_with(f.name) &&
+            name[f.name.size()] == '.') {
+            JoyInfoEx& record = s.**sample;
+            for (const SampleField& part : kSampleFields) {
+                if (name.substr(f.name.size() + 1) == part.name) {
+                    return &(record.*part.member);
+                }
+            }
+        }
+    }
+    const auto indexed = SplitIndex(name);
+    if (!indexed) {
+        return std::nullopt;
+    }
+    for (const StateField& f : kStateFields) {
+        if (f.name == indexed->first && IsArray(f.member)) {
+            if (const std::optional<FieldElement> element =
+                    ElementOf(s, f.member, indexed->second)) {
+                return Ref(*element);
+            }
+            return std::nullopt;
         }
     }
     return std::nullopt;

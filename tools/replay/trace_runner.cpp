@@ -99,30 +99,12 @@ constexpr int64_t kUInt32Max = std::numeric_limits<uint32_t>::max();
 // A count of timer expiries; large enough for any soak a trace wants.
 constexpr int64_t kMaxRepeat = 100'000'000;
 
-std::string ElementName(const char* array, int i) {
-    return std::string(array) + "(" + std::to_string(i) + ")";
+// Whether the window has a control of that kind by that name, as its binding table says.
+bool IsControl(MainForm::ControlKind kind, std::string_view name) {
+    const std::vector<std::string> names = MainForm::ControlNames(kind);
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool IsArrayElement(std::string_view name, const char* array, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (name == ElementName(array, i)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-template <size_t N> bool OneOf(std::string_view name, const std::string_view (&names)[N]) {
-    return std::find(std::begin(names), std::end(names), name) != std::end(names);
-}
-
-const std::string_view kClickable[] = {"Command1",     "Command2",   "Command3",    "Command4",
-                                       "CommandClear", "CommandDef", "CommandSave", "Label9"};
-const std::string_view kCheckBoxes[] = {"CheckZ1",    "CheckZ2",        "CheckRU",  "CheckYc",
-                                        "CheckAutoa", "CheckMouseHide", "CheckSZYD"};
-const std::string_view kBars[] = {"HScroll1", "HScrollMouseSpeed", "HScrollWaklL"};
-const std::string_view kKeyBoxes[] = {"TextKup",   "TextKdown", "TextkLeft", "TextkRight",
-                                      "TextKeyGS", "TextKeyCX", "TextK2",    "TextK3"};
 const std::string_view kSuffixes[] = {".visible", ".enabled", ".tooltip", ".colour", ".index"};
 
 std::string Utf8(const QString& s) {
@@ -521,7 +503,7 @@ TraceRunner::Action TraceRunner::ParseTimer(const Args& args) {
 }
 
 TraceRunner::Action TraceRunner::ParseClick(const Args& args) {
-    if (!OneOf(args.words[0], kClickable)) {
+    if (!IsControl(MainForm::ControlKind::kButton, args.words[0])) {
         throw TraceError("cannot click " + Quoted(args.words[0]));
     }
     return [this, name = FromUtf8(args.words[0])] {
@@ -534,8 +516,7 @@ TraceRunner::Action TraceRunner::ParseClick(const Args& args) {
 }
 
 TraceRunner::Action TraceRunner::ParseCheck(const Args& args) {
-    if (!OneOf(args.words[0], kCheckBoxes) &&
-        !IsArrayElement(args.words[0], "CheckAT", kPadButtons)) {
+    if (!IsControl(MainForm::ControlKind::kCheckBox, args.words[0])) {
         throw TraceError("no check box " + Quoted(args.words[0]));
     }
     const bool ticked = Number(args.words[1], 0, 1, "check box value") == 1;
@@ -545,14 +526,14 @@ TraceRunner::Action TraceRunner::ParseCheck(const Args& args) {
 }
 
 TraceRunner::Action TraceRunner::ParseOption(const Args& args) {
-    if (args.words[0] != "Option1" && args.words[0] != "Option2") {
+    if (!IsControl(MainForm::ControlKind::kOption, args.words[0])) {
         throw TraceError("no option button " + Quoted(args.words[0]));
     }
     return [this, name = FromUtf8(args.words[0])] { Form().Control<QRadioButton>(name)->click(); };
 }
 
 TraceRunner::Action TraceRunner::ParseBar(const Args& args) {
-    if (!OneOf(args.words[0], kBars)) {
+    if (!IsControl(MainForm::ControlKind::kBar, args.words[0])) {
         throw TraceError("no scroll bar " + Quoted(args.words[0]));
     }
     const int64_t value = Number(args.words[1], std::numeric_limits<int64_t>::min(),
@@ -564,7 +545,7 @@ TraceRunner::Action TraceRunner::ParseBar(const Args& args) {
 }
 
 TraceRunner::Action TraceRunner::ParseKey(const Args& args) {
-    if (!OneOf(args.words[0], kKeyBoxes) && !IsArrayElement(args.words[0], "TextK", kPadButtons)) {
+    if (!IsControl(MainForm::ControlKind::kKeyBox, args.words[0])) {
         throw TraceError("no key box " + Quoted(args.words[0]));
     }
     const auto code = int32_t(Number(args.words[1], kInt32Min, kInt32Max, "key code"));
