@@ -11,7 +11,7 @@
 
 #include "form_fixture.h"
 
-namespace quillom::testing_support {
+namespace quillom::test {
 namespace {
 
 using Kind = MainForm::ControlKind;
@@ -87,4 +87,4 @@ TEST_F(Bindings, EachNameIsAControlOfItsKind) {
 }
 
 } // namespace
-} // namespace quillom::testing_support
+} // namespace quillom::test
