@@ -1,7 +1,7 @@
 // A whole program as a player runs it, measured from outside: its own X server, a window that
 // stands for the game and holds the keyboard focus, the program started as an ordinary user
-// with the benchmark pad preloaded into it (pad_preload.cpp), and its whole process tree
-// measured while the pad rests and while it moves. The same for any pad mapper, so that
+// with the benchmark pad preloaded into it (tests/support/pad_preload.cpp), and its whole process
+// tree measured while the pad rests and while it moves. The same for any pad mapper, so that
 // Quillom and a peer are measured alike.
 //
 //   program_bench --label=NAME --preload=LIB [--seconds=N] [--settle=N] [--user=NAME]
@@ -296,8 +296,10 @@ pid_t Launch(const Options& o, const std::string& dir) {
     }
     setpgid(0, 0);
     setenv("LD_PRELOAD", o.preload.c_str(), 1);
-    setenv("QUILLOM_BENCH_PAD_IN", (dir + "/to-pad").c_str(), 1);
-    setenv("QUILLOM_BENCH_PAD_OUT", (dir + "/from-pad").c_str(), 1);
+    setenv("QUILLOM_TEST_PAD_IN", (dir + "/to-pad").c_str(), 1);
+    setenv("QUILLOM_TEST_PAD_OUT", (dir + "/from-pad").c_str(), 1);
+    // A pad SDL maps as a game controller, as the peer's profile expects.
+    setenv("QUILLOM_TEST_PAD_KIND", "controller", 1);
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_RUNTIME_DIR");

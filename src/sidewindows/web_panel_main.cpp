@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "sidewindows/chromium_sanitizer_options.h"
 #include "sidewindows/panel_browser.h"
 #include "sidewindows/web_panel_protocol.h"
 
@@ -56,21 +57,6 @@ void Take(quillom::PanelBrowser& browser, const QString& line) {
 }
 
 } // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer build runs Chromium inside this process. Its own code frees objects through a
-// base type without a virtual destructor, and its threads keep fontconfig, udev and D-Bus
-// allocations until exit: neither is this program's fault, so those reports are off here.
-extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libudev.so\n"
-           "leak:libdbus-1.so\n";
-}
-#endif
 
 int main(int argc, char** argv) {
 #if defined(__linux__)

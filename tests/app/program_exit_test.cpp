@@ -3,7 +3,8 @@
 // after its client is gone); closed by a signal, it lets go, saves and ends, and a second
 // signal ends it at once; started under nohup, SIGHUP stays ignored.
 // The pad that holds the key is an SDL virtual pad preloaded into the program
-// (test_pad_preload.cpp), its button 1 held from the start, so the default profile holds key 1.
+// (tests/support/pad_preload.cpp), its button 1 held from the start, so the default profile holds
+// key 1.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>

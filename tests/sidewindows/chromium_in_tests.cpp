@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+// Chromium runs inside the tests that link this file.
+#include "sidewindows/chromium_sanitizer_options.h"
+
 namespace quillom::test {
 
 void PrepareChromium() {
@@ -17,19 +20,3 @@ void PrepareChromium() {
 }
 
 } // namespace quillom::test
-
-#if defined(__SANITIZE_ADDRESS__)
-// Chromium runs inside the test process. Its own code frees objects through a base type without
-// a virtual destructor, and its threads keep fontconfig, udev and D-Bus allocations until exit:
-// neither is the project's fault, so those reports are off in the tests that run it; every other
-// check stays on.
-extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libudev.so\n"
-           "leak:libdbus-1.so\n";
-}
-#endif

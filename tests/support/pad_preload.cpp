@@ -1,10 +1,17 @@
-// A pad inside a whole program, for benchmarking it as a player runs it: preloaded into the
-// program (LD_PRELOAD), it attaches an SDL virtual pad as soon as the program starts SDL's
-// joystick subsystem, so the program finds it like any pad plugged in before its start, and
-// moves it from a thread of its own as the benchmark asks over a pair of pipes.
+// A pad inside a whole program, for the tests and the benchmark that run the program as a
+// player does: preloaded into it (LD_PRELOAD), it attaches an SDL virtual pad as soon as the
+// program starts SDL's joystick subsystem, so the program finds it like any pad plugged in
+// before its start. It is built without the sanitizers, whose runtime it must not bring in
+// ahead of the program's.
 //
-// Requests, one a line, on the pipe named by QUILLOM_BENCH_PAD_IN; answers on the pipe named
-// by QUILLOM_BENCH_PAD_OUT:
+//   QUILLOM_TEST_PAD_KIND=controller   a pad SDL maps as a game controller (else one it does
+//                                      not know, read in the driver's order)
+//   QUILLOM_TEST_PAD_BUTTONS=MASK      buttons held from the start (decimal, bit k-1 for
+//                                      button k in the driver's order)
+//   QUILLOM_TEST_PAD_IN, _OUT          a pair of pipes on which a thread of the pad's own takes
+//                                      requests and answers them, to move the pad:
+//
+// Requests, one a line, and their answers:
 //   rest                 everything at rest, the pattern stopped
 //   moving               the pattern: both sticks circling once every 2 s, button 1 pressed
 //                        and released every 0.5 s, the D-pad turning every 0.25 s
@@ -59,8 +66,8 @@ public:
     explicit PadDriver(SDL_Joystick* pad) : pad_(pad) {}
 
     void Run() {
-        const char* in_path = std::getenv("QUILLOM_BENCH_PAD_IN");
-        const char* out_path = std::getenv("QUILLOM_BENCH_PAD_OUT");
+        const char* in_path = std::getenv("QUILLOM_TEST_PAD_IN");
+        const char* out_path = std::getenv("QUILLOM_TEST_PAD_OUT");
         if (in_path == nullptr || out_path == nullptr) {
             return;
         }
@@ -70,7 +77,7 @@ public:
         if (in_ < 0 || out_ < 0) {
             return;
         }
-        Rest();
+        Rest(Held());
         Answer("ready");
         std::string pending;
         for (;;) {
@@ -104,7 +111,7 @@ private:
         int a = 0;
         int b = 0;
         if (line == "rest") {
-            Rest();
+            Rest(0);
         } else if (line == "moving") {
             moving_ = true;
             pattern_start_ = NowNs();
@@ -124,17 +131,26 @@ private:
         }
     }
 
-    void Rest() {
+public:
+    // Everything at rest but the buttons of `held` (bit b for button b + 1).
+    void Rest(unsigned long held) {
         moving_ = false;
         for (int axis = 0; axis < 6; ++axis) {
             SDL_JoystickSetVirtualAxis(pad_, axis, 0);
         }
         for (int b = 0; b < 32; ++b) {
-            SDL_JoystickSetVirtualButton(pad_, b, SDL_RELEASED);
+            SDL_JoystickSetVirtualButton(pad_, b,
+                                         (held >> b & 1) != 0 ? SDL_PRESSED : SDL_RELEASED);
         }
         SDL_JoystickSetVirtualHat(pad_, 0, SDL_HAT_CENTERED);
     }
 
+    static unsigned long Held() {
+        const char* text = std::getenv("QUILLOM_TEST_PAD_BUTTONS");
+        return text != nullptr ? std::strtoul(text, nullptr, 10) : 0;
+    }
+
+private:
     void Pattern() {
         static constexpr Uint8 kHats[] = {SDL_HAT_UP, SDL_HAT_RIGHT, SDL_HAT_DOWN, SDL_HAT_LEFT,
                                           SDL_HAT_UP, SDL_HAT_RIGHT, SDL_HAT_DOWN, SDL_HAT_LEFT};
@@ -192,19 +208,24 @@ void AttachOnce() {
     if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0 || g_attached.exchange(true)) {
         return;
     }
+    const char* kind = std::getenv("QUILLOM_TEST_PAD_KIND");
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.type = kind != nullptr && std::strcmp(kind, "controller") == 0
+                    ? SDL_JOYSTICK_TYPE_GAMECONTROLLER
+                    : SDL_JOYSTICK_TYPE_UNKNOWN;
     desc.naxes = 6;
     desc.nbuttons = 32;
     desc.nhats = 1;
-    desc.name = "Quillom benchmark pad";
+    desc.name = "Quillom test pad";
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
     if (pad == nullptr) {
-        std::fprintf(stderr, "benchmark pad: %s\n", SDL_GetError());
+        std::fprintf(stderr, "test pad: %s\n", SDL_GetError());
         return;
     }
+    // Left open: the pad stays attached for the program's life.
+    PadDriver(pad).Rest(PadDriver::Held());
     std::thread([pad] { PadDriver(pad).Run(); }).detach();
 }
 
