@@ -277,7 +277,8 @@ TEST_F(ProgramOnX, ASecondSignalEndsItAtOnce) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(*status == 128 + SIGINT || *status == 128 + SIGTERM) << *status;
     EXPECT_FALSE(ProfileSaved());
-    EXPECT_FALSE(Key1Down());
+    // The key-up it sent before its end reaches the server in its own time.
+    EXPECT_TRUE(PollUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
 }
 
 // Started under nohup, the program keeps SIGHUP ignored and catches the others; started
