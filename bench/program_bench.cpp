@@ -12,6 +12,8 @@
 //                                          thread's own taken off;
 //   rest.rss_mb, moving.rss_mb, processes  the tree's resident memory (sum of VmRSS) and PSS
 //                                          at the end of each phase, and its processes;
+//   rest.wakes_per_s, moving.wakes_per_s   how often the tree's threads went to sleep and
+//                                          woke (context switches), the pad thread's included;
 //   server.moving_cpu_percent              the X server's CPU while the pad moves;
 //   polls.*                                the program's pad polls while the pad moves;
 //   key.*, cursor.*                        pad change to what the X server shows: a key going
@@ -127,6 +129,32 @@ int64_t TreeCpuNs(pid_t root) {
     int64_t sum = 0;
     for (pid_t pid : Tree(root, all)) {
         sum += all.at(pid).cpu_ns;
+    }
+    return sum;
+}
+
+// Context switches of every thread of the tree so far: each is one sleep and wake.
+int64_t TreeSwitches(pid_t root) {
+    int64_t sum = 0;
+    for (pid_t pid : Tree(root, AllProcesses())) {
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        DIR* dir = opendir(tasks.c_str());
+        if (dir == nullptr) {
+            continue;
+        }
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') {
+                continue;
+            }
+            std::ifstream in(tasks + "/" + e->d_name + "/status");
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                    line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                    sum += std::atoll(line.c_str() + line.find(':') + 1);
+                }
+            }
+        }
+        closedir(dir);
     }
     return sum;
 }
@@ -328,6 +356,7 @@ pid_t Launch(const Options& o, const std::string& dir) {
 struct Phase {
     double cpu_percent = NAN;
     double server_cpu_percent = NAN;
+    double wakes_per_s = NAN;
     Memory memory;
 };
 
@@ -337,15 +366,18 @@ Phase Measure(pid_t program, pid_t server, PadLink& pad, double seconds) {
     const int64_t pad0 = pad.PadCpuNs();
     const int64_t tree0 = TreeCpuNs(program);
     const int64_t server0 = ProcessCpuNs(server);
+    const int64_t switches0 = TreeSwitches(program);
     const int64_t wall0 = NowNs();
     SleepNs(int64_t(seconds * 1e9));
     const int64_t wall1 = NowNs();
+    const int64_t switches1 = TreeSwitches(program);
     const int64_t server1 = ProcessCpuNs(server);
     const int64_t tree1 = TreeCpuNs(program);
     const int64_t pad1 = pad.PadCpuNs();
     const double wall = double(wall1 - wall0);
     r.cpu_percent = 100.0 * double((tree1 - tree0) - (pad1 - pad0)) / wall;
     r.server_cpu_percent = 100.0 * double(server1 - server0) / wall;
+    r.wakes_per_s = double(switches1 - switches0) * 1e9 / wall;
     r.memory = TreeMemory(program);
     return r;
 }
@@ -453,6 +485,8 @@ int Run(const Options& o) {
     const Memory end_memory = TreeMemory(program);
     std::printf("%s.rest.cpu_percent=%.3f\n", l, rest.cpu_percent);
     std::printf("%s.moving.cpu_percent=%.3f\n", l, moving.cpu_percent);
+    std::printf("%s.rest.wakes_per_s=%.1f\n", l, rest.wakes_per_s);
+    std::printf("%s.moving.wakes_per_s=%.1f\n", l, moving.wakes_per_s);
     std::printf("%s.rest.rss_mb=%.1f\n", l, rest.memory.rss_mb);
     std::printf("%s.rest.pss_mb=%.1f\n", l, rest.memory.pss_mb);
     std::printf("%s.moving.rss_mb=%.1f\n", l, moving.memory.rss_mb);

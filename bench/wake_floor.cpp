@@ -1,0 +1,90 @@
+// The floor under any pad mapper that polls its pad every 5 ms: a process that does nothing but
+// wake on a 5 ms timer, measured like the programs (CPU in percent of one core, wakes a
+// second), so that a program's figure at rest can be read against what its wakes alone cost on
+// this machine.
+//
+//   wake_floor [--seconds=N] [--period-us=N] [--label=NAME]
+//
+// Prints `NAME.rest.cpu_percent=VALUE` and `NAME.rest.wakes_per_s=VALUE`.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+int64_t Ns(const timespec& t) {
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+int64_t NowNs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return Ns(t);
+}
+
+int64_t Switches() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw + u.ru_nivcsw;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 20;
+    long period_us = 5000;
+    std::string label = "floor";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
+            seconds = std::atof(argv[i] + 10);
+        } else if (std::strncmp(argv[i], "--period-us=", 12) == 0) {
+            period_us = std::atol(argv[i] + 12);
+        } else if (std::strncmp(argv[i], "--label=", 8) == 0) {
+            label = argv[i] + 8;
+        } else {
+            std::fprintf(stderr,
+                         "usage: wake_floor [--seconds=N] [--period-us=N] [--label=NAME]\n");
+            return 2;
+        }
+    }
+    if (seconds <= 0 || period_us <= 0) {
+        std::fprintf(stderr, "wake_floor: the time and the period must be positive\n");
+        return 2;
+    }
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (timer < 0) {
+        std::perror("timerfd_create");
+        return 1;
+    }
+    const timespec period{time_t(period_us / 1'000'000), long(period_us % 1'000'000) * 1000};
+    const itimerspec spec{period, period};
+    timerfd_settime(timer, 0, &spec, nullptr);
+
+    auto wait = [&] {
+        uint64_t expirations = 0;
+        (void)!read(timer, &expirations, sizeof expirations);
+    };
+    // A second to settle, then the measured span.
+    for (int64_t end = NowNs(CLOCK_MONOTONIC) + 1'000'000'000; NowNs(CLOCK_MONOTONIC) < end;) {
+        wait();
+    }
+    const int64_t cpu0 = NowNs(CLOCK_PROCESS_CPUTIME_ID);
+    const int64_t switches0 = Switches();
+    const int64_t wall0 = NowNs(CLOCK_MONOTONIC);
+    for (const int64_t end = wall0 + int64_t(seconds * 1e9); NowNs(CLOCK_MONOTONIC) < end;) {
+        wait();
+    }
+    const double wall = double(NowNs(CLOCK_MONOTONIC) - wall0);
+    const double cpu = double(NowNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0);
+    std::printf("%s.rest.cpu_percent=%.3f\n", label.c_str(), 100.0 * cpu / wall);
+    std::printf("%s.rest.wakes_per_s=%.1f\n", label.c_str(),
+                double(Switches() - switches0) * 1e9 / wall);
+    return 0;
+}
