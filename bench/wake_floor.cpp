@@ -5,12 +5,17 @@
 //
 //   wake_floor [--seconds=N] [--period-us=N] [--label=NAME]
 //
-// Prints `NAME.rest.cpu_percent=VALUE` and `NAME.rest.wakes_per_s=VALUE`.
+// Prints `NAME.rest.cpu_percent=VALUE`, `NAME.rest.wakes_per_s=VALUE` and the periods between
+// its wakes (`NAME.polls.period_median_ms`, `_p99_ms`, `_max_ms`), the machine's own spread of a
+// timer's wakes.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/timerfd.h>
@@ -78,13 +83,30 @@ int main(int argc, char** argv) {
     const int64_t cpu0 = NowNs(CLOCK_PROCESS_CPUTIME_ID);
     const int64_t switches0 = Switches();
     const int64_t wall0 = NowNs(CLOCK_MONOTONIC);
-    for (const int64_t end = wall0 + int64_t(seconds * 1e9); NowNs(CLOCK_MONOTONIC) < end;) {
+    std::vector<double> periods_ms;
+    periods_ms.reserve(size_t(seconds * 1e6 / double(period_us)) + 16);
+    for (int64_t last = wall0, end = wall0 + int64_t(seconds * 1e9); last < end;) {
         wait();
+        const int64_t now = NowNs(CLOCK_MONOTONIC);
+        periods_ms.push_back(double(now - last) / 1e6);
+        last = now;
     }
     const double wall = double(NowNs(CLOCK_MONOTONIC) - wall0);
     const double cpu = double(NowNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0);
     std::printf("%s.rest.cpu_percent=%.3f\n", label.c_str(), 100.0 * cpu / wall);
     std::printf("%s.rest.wakes_per_s=%.1f\n", label.c_str(),
                 double(Switches() - switches0) * 1e9 / wall);
+    periods_ms.erase(periods_ms.begin()); // the first runs from the start, not from a wake
+    if (periods_ms.empty()) {
+        periods_ms.push_back(NAN);
+    }
+    std::sort(periods_ms.begin(), periods_ms.end());
+    auto at = [&](double p) {
+        return periods_ms[std::min(periods_ms.size() - 1,
+                                   size_t(std::ceil(p * double(periods_ms.size())) - 1))];
+    };
+    std::printf("%s.polls.period_median_ms=%.3f\n", label.c_str(), at(0.5));
+    std::printf("%s.polls.period_p99_ms=%.3f\n", label.c_str(), at(0.99));
+    std::printf("%s.polls.period_max_ms=%.3f\n", label.c_str(), periods_ms.back());
     return 0;
 }
