@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const timespec period{time_t(period_us / 1'000'000), long(period_us % 1'000'000) * 1000};
-    const itimerspec spec{period, period};
-    timerfd_settime(timer, 0, &spec, nullptr);
+    const itimerspec schedule{period, period};
+    timerfd_settime(timer, 0, &schedule, nullptr);
 
     auto wait = [&] {
         uint64_t expirations = 0;
