@@ -64,6 +64,22 @@ const QImage& RingImage() {
 
 } // namespace
 
+int StickPreview::InnerHeight() const {
+    if (!inner_height_ || inner_height_size_ != size()) {
+        inner_height_ = contentsRect().height();
+        inner_height_size_ = size();
+    }
+    return *inner_height_;
+}
+
+bool StickPreview::event(QEvent* e) {
+    // The frame's width, the contents margins and the safe area all arrive as this.
+    if (e->type() == QEvent::ContentsRectChange) {
+        inner_height_.reset();
+    }
+    return QFrame::event(e);
+}
+
 void StickPreview::SetDrawing(const Drawing& d) {
     if (d == drawing_) {
         return;

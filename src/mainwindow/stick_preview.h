@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
@@ -50,8 +51,9 @@ public:
         frame_ms_ = ms;
         clock_ = &clock;
     }
-    // The height of the area inside the border, in pixels.
-    int InnerHeight() const { return contentsRect().height(); }
+    // The height of the area inside the border, in pixels. Asked on every tick, so kept: Qt
+    // works the contents rectangle out anew each time, safe-area margins and all.
+    int InnerHeight() const;
     void SetDrawing(const Drawing& d);
     const Drawing& CurrentDrawing() const { return drawing_; }
     int RedrawRequests() const { return redraws_; }
@@ -61,6 +63,7 @@ public:
     static void Render(QPainter& painter, const Drawing& d);
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
@@ -72,6 +75,9 @@ private:
     PaintClock* clock_ = &SystemPaintClock();
     std::optional<int64_t> last_paint_ms_;
     bool wake_pending_ = false;
+    // The inner height and the size it was taken at; dropped when the margins change.
+    mutable std::optional<int> inner_height_;
+    mutable QSize inner_height_size_;
 };
 
 } // namespace quillom

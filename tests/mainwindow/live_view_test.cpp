@@ -223,6 +223,31 @@ TEST_F(LiveView, PacedDrawingsShowTheLatestReadingWithinAFrame) {
     EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(0)));
 }
 
+// The inner height sets the drawings' radius on every tick and is kept between ticks: it must
+// follow the surface's size and its border, shown or not.
+TEST(StickPreviewSize, InnerHeightFollowsSizeAndBorder) {
+    QWidget parent;
+    auto* picture = new StickPreview(&parent);
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        int inner_height;
+    } steps[] = {
+        {"first size", [&] { picture->resize(97, 97); }, 93},
+        // Hidden: Qt sends the resize event only when the surface is shown.
+        {"resized hidden", [&] { picture->resize(97, 61); }, 57},
+        {"wider border", [&] { picture->setLineWidth(5); }, 51},
+        {"own margins", [&] { picture->setContentsMargins(0, 2, 0, 3); }, 56},
+        {"shown", [&] { parent.show(); }, 56},
+        {"resized shown", [&] { picture->resize(97, 71); }, 66},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        EXPECT_EQ(picture->InnerHeight(), step.inner_height) << step.change;
+        EXPECT_EQ(picture->InnerHeight(), picture->contentsRect().height()) << step.change;
+    }
+}
+
 TEST_F(LiveView, NothingIsRepaintedWhileThePadStaysTheSame) {
     Pad().dwButtons = 0b101;
     Pad().dwPOV = 4500;
