@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 #include <cerrno>
@@ -19,12 +20,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "child_process.h"
@@ -41,16 +44,10 @@ using std::chrono::steady_clock;
 constexpr auto kStartLimit = std::chrono::seconds(180);
 constexpr auto kEndLimit = std::chrono::seconds(60);
 
-// Polls `done` every few milliseconds until it holds or `limit` has passed.
-bool PollUntil(const std::function<bool()>& done, steady_clock::duration limit) {
-    const auto deadline = steady_clock::now() + limit;
-    while (!done()) {
-        if (steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+// A descriptor that becomes readable when `pid` ends, or -1. (The system call itself: this
+// glibc's <sys/pidfd.h> declares pidfd_open without C linkage.)
+int PidEndFd(pid_t pid) {
+    return int(syscall(SYS_pidfd_open, pid, 0));
 }
 
 // One line of /proc/PID/status ("SigIgn", "SigCgt") as a mask.
@@ -108,6 +105,22 @@ protected:
         ASSERT_NE(witness_, nullptr);
         key_1_ = XKeysymToKeycode(witness_, XK_1);
         ASSERT_NE(key_1_, 0);
+        // Every key going down or up anywhere reaches the witness, whatever holds the focus:
+        // the waits below sleep until something happens instead of asking again and again.
+        int opcode = 0;
+        int first_event = 0;
+        int first_error = 0;
+        ASSERT_TRUE(
+            XQueryExtension(witness_, "XInputExtension", &opcode, &first_event, &first_error));
+        int major = 2;
+        int minor = 2;
+        ASSERT_EQ(XIQueryVersion(witness_, &major, &minor), Success);
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+        XIEventMask mask{XIAllDevices, int(sizeof bits), bits};
+        XISelectEvents(witness_, DefaultRootWindow(witness_), &mask, 1);
+        XSync(witness_, False);
 
         // The program in a folder of its own, so that its profile is written there, beside a
         // stand-in for the web panel's browser that loads nothing (the real one is not needed
@@ -133,6 +146,11 @@ protected:
             program_run_.Stop(SIGKILL);
         } else if (HasFailure()) {
             std::cerr << "--- the program wrote:\n" << program_run_.Err();
+        }
+        for (int* end : {&program_end_, &guard_end_}) {
+            if (*end >= 0) {
+                close(*end);
+            }
         }
         // The connection goes before its server: Xlib ends the process on a lost server.
         if (witness_ != nullptr) {
@@ -166,17 +184,58 @@ protected:
         };
         std::string error;
         ASSERT_TRUE(program_run_.Start(argv, env, error)) << error;
+        program_end_ = PidEndFd(program_run_.Pid());
+        ASSERT_GE(program_end_, 0) << std::strerror(errno);
         ASSERT_TRUE(
-            PollUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
+            WaitUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
         ASSERT_TRUE(program_run_.Running()) << "the program ended before it held the key";
         ASSERT_TRUE(Key1Down());
         guard_ = GuardOf(program_run_.Pid());
         ASSERT_GT(guard_, 0) << "the program has no guard process";
+        guard_end_ = PidEndFd(guard_);
+        ASSERT_GE(guard_end_, 0) << std::strerror(errno);
+    }
+
+    // Checks `done` whenever something happens that may change it (a key going down or up,
+    // the program or its guard ending) until it holds; false when `limit` passes first.
+    bool WaitUntil(const std::function<bool()>& done, steady_clock::duration limit) {
+        const auto deadline = steady_clock::now() + limit;
+        for (;;) {
+            while (XPending(witness_) > 0) {
+                XEvent event;
+                XNextEvent(witness_, &event); // only a wake-up: `done` asks the server itself
+            }
+            if (done()) {
+                return true;
+            }
+            if (XEventsQueued(witness_, QueuedAlready) > 0) {
+                continue; // came in while `done` asked
+            }
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            int* const ends[] = {&program_end_, &guard_end_};
+            pollfd watched[] = {{ConnectionNumber(witness_), POLLIN, 0},
+                                {*ends[0], POLLIN, 0},
+                                {*ends[1], POLLIN, 0}};
+            if (poll(watched, std::size(watched), int(left.count())) < 0 && errno != EINTR) {
+                return false;
+            }
+            // An end is news once; from then on its descriptor would wake every round.
+            for (size_t i = 0; i < std::size(ends); ++i) {
+                if ((watched[i + 1].revents & POLLIN) != 0) {
+                    close(*ends[i]);
+                    *ends[i] = -1;
+                }
+            }
+        }
     }
 
     // The guard ends with the program, whatever ended it.
     void ExpectGuardEnds() {
-        EXPECT_TRUE(PollUntil([&] { return ProcessGone(guard_); }, kEndLimit))
+        EXPECT_TRUE(WaitUntil([&] { return ProcessGone(guard_); }, kEndLimit))
             << "the guard outlived the program";
     }
 
@@ -189,7 +248,7 @@ protected:
     // Waits for the program's end: its status, or nullopt when it did not end in time.
     std::optional<int> WaitForEnd() {
         std::optional<int> status;
-        PollUntil([&] { return (status = program_run_.Ended()).has_value(); }, kEndLimit);
+        WaitUntil([&] { return (status = program_run_.Ended()).has_value(); }, kEndLimit);
         return status;
     }
 
@@ -229,13 +288,16 @@ protected:
     fs::path program_;
     test::ChildProcess program_run_;
     pid_t guard_ = -1;
+    // Readable once the program or its guard has ended.
+    int program_end_ = -1;
+    int guard_end_ = -1;
 };
 
 // Nothing of the program runs at a SIGKILL: its guard lets go of the key.
 TEST_F(ProgramOnX, KilledOutrightTheKeyComesUp) {
     StartHoldingKey1();
     EXPECT_EQ(program_run_.Stop(SIGKILL), 128 + SIGKILL);
-    EXPECT_TRUE(PollUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
+    EXPECT_TRUE(WaitUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
     ExpectGuardEnds();
 }
 
@@ -247,7 +309,7 @@ TEST_F(ProgramOnX, ItsWindowKilledThroughXTheKeyComesUp) {
     ASSERT_NE(window, None);
     XKillClient(witness_, window);
     XSync(witness_, False);
-    EXPECT_TRUE(PollUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
+    EXPECT_TRUE(WaitUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
     EXPECT_TRUE(WaitForEnd().has_value()) << "the program outlived its window";
     ExpectGuardEnds();
 }
@@ -278,7 +340,7 @@ TEST_F(ProgramOnX, ASecondSignalEndsItAtOnce) {
     EXPECT_TRUE(*status == 128 + SIGINT || *status == 128 + SIGTERM) << *status;
     EXPECT_FALSE(ProfileSaved());
     // The key-up it sent before its end reaches the server in its own time.
-    EXPECT_TRUE(PollUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
+    EXPECT_TRUE(WaitUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
 }
 
 // Started under nohup, the program keeps SIGHUP ignored and catches the others; started
