@@ -25,6 +25,7 @@
 #include "app/window_system.h"
 #include "child_process.h"
 #include "engine/mapper_state.h"
+#include "event_waits.h"
 #include "host/linux/linux_host.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/message_boxes.h"
@@ -38,19 +39,6 @@ namespace {
 // Set up by main() before the QApplication exists.
 WestonServer* g_session = nullptr;
 bool g_seat = false; // the session has a seat with a pointer (the x11 backend)
-
-// Handles Qt's events until `done` or a minute has gone by; blocks only while no event comes.
-bool PumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 60000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 // The test's own X client in Xwayland.
 class Witness {
@@ -180,7 +168,8 @@ public:
     // window: near its edges the compositor's idea of where the window is can differ.)
     bool MoveOverXWindowTo(const Witness& witness, int x, int y) {
         MoveTo(x, y);
-        return PumpUntil([&] { return witness.Pointer() == std::make_pair(x, y); });
+        return test::WaitUntil([&] { return witness.Pointer() == std::make_pair(x, y); },
+                               test::kWindowWaitMs);
     }
 
 private:
@@ -284,7 +273,8 @@ protected:
         setup.timers_run = false;
         form_ = std::make_unique<MainForm>(setup);
         form_->show();
-        ASSERT_TRUE(PumpUntil([this] { return form_->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(test::WaitUntil([this] { return form_->windowHandle()->isExposed(); },
+                                    test::kWindowWaitMs));
     }
     void TearDown() override {
         form_.reset();
@@ -323,12 +313,13 @@ TEST_F(WaylandSession, AKeyBoxCapturesAKey) {
     ASSERT_NE(box, nullptr);
     ASSERT_NE(state_.ButtonKeys[1], 81);
     ASSERT_TRUE(ClickToFocus(witness_, Window(form_->winId())));
-    ASSERT_TRUE(PumpUntil([this] { return form_->isActiveWindow(); }));
+    ASSERT_TRUE(test::WaitUntil([this] { return form_->isActiveWindow(); }, test::kWindowWaitMs));
     box->setFocus();
     // Q typed on the keyboard, as the server sees it.
     host_->keybd_event(81, 0, 0, 0);
     host_->keybd_event(81, 0, kKeyEventKeyUp, 0);
-    ASSERT_TRUE(PumpUntil([this] { return state_.ButtonKeys[1] == 81; }));
+    ASSERT_TRUE(
+        test::WaitUntil([this] { return state_.ButtonKeys[1] == 81; }, test::kWindowWaitMs));
     EXPECT_EQ(box->text().toStdString(), "Q键");
 }
 

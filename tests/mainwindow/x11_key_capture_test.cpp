@@ -3,7 +3,6 @@
 // the captured code sent through the Linux host. The key that goes down must be the key that
 // was typed, whatever the layout prints on it.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "engine/mapper_state.h"
+#include "event_waits.h"
 #include "host/linux/linux_host.h"
 #include "host/sim/sim_host.h"
 #include "keys/key_names.h"
@@ -35,26 +35,6 @@
 namespace quillom {
 namespace {
 
-class NoBoxes final : public MessageBoxes {
-public:
-    void ShowOk(const QString&) override {}
-    bool AskYesNo(const QString&) override { return true; }
-};
-
-// Handles Qt's events until `done`; gives up after a minute, so a key that never arrives fails
-// the test instead of hanging it. Blocks only while no event comes.
-bool PumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 60000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
 class X11KeyCapture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,11 +49,13 @@ protected:
         setup.timers_run = false;
         form_ = std::make_unique<MainForm>(setup);
         form_->show();
-        ASSERT_TRUE(PumpUntil([this] { return form_->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(test::WaitUntil([this] { return form_->windowHandle()->isExposed(); },
+                                    test::kWindowWaitMs));
         // No window manager here: the test hands the window the keyboard focus itself.
         XSetInputFocus(witness_, Window(form_->winId()), RevertToParent, CurrentTime);
         XSync(witness_, False);
-        ASSERT_TRUE(PumpUntil([this] { return form_->isActiveWindow(); }));
+        ASSERT_TRUE(
+            test::WaitUntil([this] { return form_->isActiveWindow(); }, test::kWindowWaitMs));
         for (const char* name : {"TextK(0)", "TextKeyGS"}) {
             KeyBox* box = form_->Control<KeyBox>(name);
             ASSERT_NE(box, nullptr) << name;
@@ -103,7 +85,8 @@ protected:
         XTestFakeKeyEvent(witness_, keycode, True, CurrentTime);
         XTestFakeKeyEvent(witness_, keycode, False, CurrentTime);
         XSync(witness_, False);
-        ASSERT_TRUE(PumpUntil([&] { return releases_ > before; })) << "no release in " << box;
+        ASSERT_TRUE(test::WaitUntil([&] { return releases_ > before; }, test::kWindowWaitMs))
+            << "no release in " << box;
     }
 
     // The server's keys, once it has handled all the host sent (a round trip on the host's
@@ -136,7 +119,7 @@ protected:
     QTemporaryDir dir_;
     MapperState state_;
     SimHost sim_;
-    NoBoxes boxes_;
+    AnsweredMessageBoxes boxes_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<MainForm> form_;
     int releases_ = 0;

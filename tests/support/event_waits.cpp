@@ -1,5 +1,5 @@
-// Waiting in the side-window tests: for a browser that works as a stream of events, and for
-// the processes it leaves behind.
+// Waiting in the tests that run Qt's event loop: for a window, a key or a browser that works as
+// a stream of events, and for the processes a browser leaves behind.
 #include "event_waits.h"
 
 #include <filesystem>

@@ -1,5 +1,5 @@
-// Waiting in the side-window tests: for a browser that works as a stream of events, and for
-// the processes it leaves behind.
+// Waiting in the tests that run Qt's event loop: for a window, a key or a browser that works as
+// a stream of events, and for the processes a browser leaves behind.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,9 @@ namespace quillom::test {
 
 // How long a test waits for a page or a process before it gives up.
 inline constexpr int kBrowserWaitMs = 30000;
+// How long a test waits for a window or an X event (a key, the pointer) before it gives up:
+// only there so that what never comes fails the test instead of hanging it.
+inline constexpr int kWindowWaitMs = 60000;
 
 // Runs the event loop until `done` holds or `timeout_ms` has passed; false on the timeout.
 // Chromium's work on this thread arrives as a stream of events, so the loop runs without
