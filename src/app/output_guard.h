@@ -48,14 +48,24 @@ public:
     uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override {
         return host_.joyGetPosEx(id, info);
     }
+    // A press is in the record before it goes out and a release leaves it only after, so that
+    // the program ended between the two never leaves something down that the record misses
+    // (at worst the guard lets go of a key that is already up, which changes nothing).
     void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override {
+        const bool up = (flags & kKeyEventKeyUp) != 0;
+        if (held_ != nullptr && !up) {
+            NoteKeyEvent(*held_, vk, flags);
+        }
         host_.keybd_event(vk, scan, flags, extra);
-        if (held_ != nullptr) {
+        if (held_ != nullptr && up) {
             NoteKeyEvent(*held_, vk, flags);
         }
     }
     void mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t data,
                      uintptr_t extra) override {
+        if (held_ != nullptr) {
+            NoteMouseEvent(*held_, flags & (kMouseEventLeftDown | kMouseEventRightDown));
+        }
         host_.mouse_event(flags, dx, dy, data, extra);
         if (held_ != nullptr) {
             NoteMouseEvent(*held_, flags);
