@@ -280,6 +280,12 @@ void MainForm::EndProgram() {
     // down.
     ReleaseHeldOutputs(s_, host_);
     host_.ReleaseAllDown();
+    // A question to the system is answered only once everything sent before it has been taken
+    // in. An X server drops what a client sent but it had not read yet when that client is
+    // gone, and a program ended by a second signal goes right after this, without the host's
+    // own orderly close: the releases must be in before then.
+    Point settled;
+    host_.GetCursorPos(settled);
     host_.Close();
     emit ProgramEnded();
 }
