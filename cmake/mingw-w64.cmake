@@ -1,6 +1,9 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix).
-# The executables link libstdc++, libgcc and winpthread statically, so they run on Windows,
-# and under Wine, with no DLL beside them.
+# With QUILLOM_QT_WINDOWS set to a Qt 6 for mingw-w64 (scripts/qt-windows builds one), the
+# window and the program are built too; Qt's host tools (moc, rcc, uic) come from the build
+# machine's own Qt of the same version.
+# The executables link the C++ runtime (libstdc++, libgcc, winpthread) as DLLs, as Qt's do, so
+# one process has one runtime; the build copies those DLLs beside them (cmake/windows-runtime).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -17,4 +20,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The Qt for Windows, searched like the compiler's own libraries; the checks CMake compiles
+# on the way see the same.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUILLOM_QT_WINDOWS)
+if(QUILLOM_QT_WINDOWS)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${QUILLOM_QT_WINDOWS})
+    set(QT_HOST_PATH /usr)
+    file(GLOB QT_HOST_PATH_CMAKE_DIR LIST_DIRECTORIES true /usr/lib/*-linux-gnu/cmake)
+endif()

@@ -2,8 +2,10 @@
 // display), then the guard, the platform host, the application and the program until its end.
 #include <QApplication>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/command_line.h"
 #include "app/output_guard.h"
@@ -15,13 +17,55 @@
 #include "host/platform_host.h"
 #include "mainwindow/main_form.h"
 
+// Last: windows.h defines macros (Yield, among others) that would rename the program's own.
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+namespace {
+
+// On Windows the program is a window program, started without a console: what it prints for
+// --help, --version and --list-pads goes to the console of the command prompt it was started
+// from, unless its output is redirected already.
+void AttachTextOutput() {
+#if defined(_WIN32)
+    const auto missing = [](DWORD which) {
+        const HANDLE handle = ::GetStdHandle(which);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    };
+    const bool out_missing = missing(STD_OUTPUT_HANDLE);
+    const bool err_missing = missing(STD_ERROR_HANDLE);
+    if ((out_missing || err_missing) && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (out_missing) {
+            (void)std::freopen("CONOUT$", "w", stdout);
+        }
+        if (err_missing) {
+            (void)std::freopen("CONOUT$", "w", stderr);
+        }
+    }
+#endif
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     using namespace quillom;
+    // On Windows the guard is this executable started again by the program.
+    if (const std::optional<int> status = OutputGuard::RunIfGuard(argc, argv)) {
+        return *status;
+    }
     // Help, the version, the pad list and a wrong option are answered without any display.
     const CommandLine command = ParseCommandLine(argc, argv);
     PlatformHostOptions options;
     options.raw_pad_layout = command.raw_pad_layout;
     if (command.action != CommandLine::Action::Run) {
+        AttachTextOutput();
         return FinishWithoutWindow(command, std::cout, std::cerr,
                                    [&options] { return ListPlatformPads(options); });
     }

@@ -1,6 +1,7 @@
-// The guard process of a program ended outright: forked at start-up, it sleeps on a pipe whose
-// write end only the program holds, and once that end closes it lets go, through a host of its
-// own, of whatever the program's output record in shared memory still shows down.
+// The guard process of a program ended outright. On Linux it is forked at start-up and sleeps
+// on a pipe whose write end only the program holds; on Windows it is the program's executable
+// started again, sleeping on the program's process handle. Once the program is gone it lets go
+// of whatever the program's output record in shared memory still shows down.
 #include "app/output_guard.h"
 
 #include <new>
@@ -15,6 +16,20 @@
 #include <unistd.h>
 
 #include "host/platform_host.h"
+#elif defined(_WIN32)
+#include <charconv>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #endif
 
 namespace quillom {
@@ -80,15 +95,169 @@ std::unique_ptr<OutputGuard> OutputGuard::Start() {
 
 OutputGuard::~OutputGuard() {
     // Wakes the guard, which finds nothing down after the program's orderly end and ends.
-    close(alive_fd_);
+    close(int(alive_));
     munmap(held_, sizeof(HeldOutputs));
 }
+
+std::optional<int> OutputGuard::RunIfGuard(int, const char* const*) {
+    return std::nullopt;
+}
+
+#elif defined(_WIN32)
+
+namespace {
+
+// The guard's command line: the executable, then this option with the two handles it inherits
+// (the record's mapping and the program's process), in decimal.
+constexpr char kGuardOption[] = "--output-guard=";
+
+// Lets go of everything `held` shows down in one SendInput call, in the order the program's
+// own release uses: keys ascending, then the left button, then the right.
+void ReleaseWithSendInput(const HeldOutputs& held) {
+    std::vector<INPUT> inputs;
+    for (unsigned vk = 0; vk < 256; ++vk) {
+        if (held.KeyDown(uint8_t(vk))) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = WORD(vk);
+            input.ki.dwFlags = KEYEVENTF_KEYUP;
+            inputs.push_back(input);
+        }
+    }
+    for (const auto& [down, flag] : {std::pair{held.left, DWORD(MOUSEEVENTF_LEFTUP)},
+                                     std::pair{held.right, DWORD(MOUSEEVENTF_RIGHTUP)}}) {
+        if (down) {
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dwFlags = flag;
+            inputs.push_back(input);
+        }
+    }
+    if (!inputs.empty()) {
+        ::SendInput(UINT(inputs.size()), inputs.data(), int(sizeof(INPUT)));
+    }
+}
+
+std::optional<uintptr_t> HandleValue(std::string_view text) {
+    uintptr_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::unique_ptr<OutputGuard> OutputGuard::Start() {
+    // Both handles are inheritable, and only they are handed to the guard.
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
+                                          DWORD(sizeof(HeldOutputs)), nullptr);
+    if (mapping == nullptr) {
+        return nullptr;
+    }
+    void* view = ::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(HeldOutputs));
+    HANDLE self = nullptr;
+    if (view == nullptr ||
+        !::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(),
+                           &self, SYNCHRONIZE, TRUE, 0)) {
+        if (view != nullptr) {
+            ::UnmapViewOfFile(view);
+        }
+        ::CloseHandle(mapping);
+        return nullptr;
+    }
+    auto* held = new (view) HeldOutputs{};
+
+    std::wstring exe(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, exe.data(), DWORD(exe.size()));
+        if (n < exe.size()) {
+            exe.resize(n);
+            break;
+        }
+        exe.resize(exe.size() * 2);
+    }
+    std::wstring command = L"\"" + exe + L"\" " +
+                           std::wstring(std::begin(kGuardOption), std::end(kGuardOption) - 1) +
+                           std::to_wstring(uintptr_t(mapping)) + L"," +
+                           std::to_wstring(uintptr_t(self));
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    SIZE_T list_size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+    std::vector<unsigned char> list_memory(list_size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_memory.data());
+    HANDLE handed[] = {mapping, self};
+    bool listed = list_size > 0 && ::InitializeProcThreadAttributeList(list, 1, 0, &list_size) &&
+                  ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed,
+                                              sizeof handed, nullptr, nullptr);
+    if (listed) {
+        startup.lpAttributeList = list;
+    }
+    PROCESS_INFORMATION process{};
+    const bool started = ::CreateProcessW(
+        exe.c_str(), command.data(), nullptr, nullptr, TRUE,
+        CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
+        &startup.StartupInfo, &process);
+    if (listed) {
+        ::DeleteProcThreadAttributeList(list);
+    }
+    // The guard holds its own copies now; the view keeps the record alive here.
+    ::CloseHandle(self);
+    ::CloseHandle(mapping);
+    if (!started) {
+        ::UnmapViewOfFile(view);
+        return nullptr;
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return std::unique_ptr<OutputGuard>(new OutputGuard(held, 0, int(process.dwProcessId)));
+}
+
+OutputGuard::~OutputGuard() {
+    // The guard sees the process end and finds nothing down after an orderly end.
+    ::UnmapViewOfFile(held_);
+}
+
+std::optional<int> OutputGuard::RunIfGuard(int argc, const char* const* argv) {
+    const std::string_view option = kGuardOption;
+    if (argc != 2 || argv[1] == nullptr || std::string_view(argv[1]).substr(0, option.size()) != option) {
+        return std::nullopt;
+    }
+    const std::string_view handles = std::string_view(argv[1]).substr(option.size());
+    const size_t comma = handles.find(',');
+    const std::optional<uintptr_t> mapping = HandleValue(handles.substr(0, comma));
+    const std::optional<uintptr_t> program =
+        comma == std::string_view::npos ? std::nullopt : HandleValue(handles.substr(comma + 1));
+    if (!mapping || !program) {
+        return 2;
+    }
+    void* view = ::MapViewOfFile(reinterpret_cast<HANDLE>(*mapping), FILE_MAP_ALL_ACCESS, 0, 0,
+                                 sizeof(HeldOutputs));
+    if (view == nullptr ||
+        ::WaitForSingleObject(reinterpret_cast<HANDLE>(*program), INFINITE) != WAIT_OBJECT_0) {
+        return 1;
+    }
+    // An orderly end has let go of everything already.
+    ReleaseWithSendInput(*static_cast<const HeldOutputs*>(view));
+    return 0;
+}
+
 #else
+
 std::unique_ptr<OutputGuard> OutputGuard::Start() {
     return nullptr;
 }
 
 OutputGuard::~OutputGuard() = default;
+
+std::optional<int> OutputGuard::RunIfGuard(int, const char* const*) {
+    return std::nullopt;
+}
+
 #endif
 
 } // namespace quillom

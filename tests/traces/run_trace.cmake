@@ -1,10 +1,12 @@
 # Runs one golden trace: cmake -DREPLAY=quillom-replay -DTRACE=dir/NAME.trace -DOUT_DIR=dir
-#   -P run_trace.cmake. Compares the standard output with NAME.expected byte for byte, and the
-# exit status with 0, or with 2 and the line of NAME.stderr when that file exists.
+#   [-DEMULATOR=program|argument...] -P run_trace.cmake. Compares the standard output with
+# NAME.expected byte for byte, and the exit status with 0, or with 2 and the line of NAME.stderr
+# when that file exists. EMULATOR runs the tool (Wine, for the Windows build).
 get_filename_component(dir ${TRACE} DIRECTORY)
 get_filename_component(name ${TRACE} NAME_WE)
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 
-execute_process(COMMAND ${REPLAY} ${TRACE}
+execute_process(COMMAND ${emulator} ${REPLAY} ${TRACE}
     OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE status)
 file(READ ${dir}/${name}.expected expected)
 

@@ -8,9 +8,19 @@
 #include <fstream>
 #include <iostream>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "trace_runner.h"
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // Lines end in LF on every platform, so a trace's output is the same bytes everywhere.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     if (argc != 2) {
         std::cerr << "usage: quillom-replay TRACE\n";
         return 2;

@@ -1,0 +1,336 @@
+// quillom.exe as a Windows player meets it, driven from another process: its window and the
+// Chinese texts drawn in it, a key typed into a key box, 保存设置 writing the profile beside
+// the program (the bytes the golden trace prints, the same as on Linux), the help window, the
+// close while simulating, and the session's end; from a folder with a Latin name and one with a
+// Chinese name. With the Wine prefix's test pad (pad_test.sh), a pad read through winmm: a
+// stick places the cursor, a button holds its key, and the program ended outright leaves
+// nothing down.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "program_driver.h"
+
+#include <mmsystem.h>
+
+namespace quillom::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const wchar_t kTitle[] = L"Quillom_V1.07";
+const wchar_t kHelpTitle[] = L"快捷键说明";
+const wchar_t kBoxTitle[] = L"Quillom";
+
+// The places of the window's controls, in client pixels.
+constexpr RECT kTextK0{432, 56, 432 + 41, 56 + 18};
+constexpr RECT kCommandSave{632, 520, 632 + 73, 520 + 25};
+constexpr RECT kCommand4{264, 16, 264 + 73, 16 + 25};
+// The status line, inside the frame at 8, 48.
+constexpr RECT kLabelInf{8 + 8, 48 + 456, 8 + 8 + 321, 48 + 456 + 39};
+
+// The profile after TextK(0) took F5 and 保存设置, as the golden trace prints it.
+std::string ExpectedProfile() {
+    return ProfileOfTrace(QUILLOM_TRACES_DIR, "save-bound-key");
+}
+
+int Luminance(uint32_t p) {
+    return int((p >> 16 & 0xff) * 3 + (p >> 8 & 0xff) * 6 + (p & 0xff)) / 10;
+}
+
+// How many pairs of the `count` character cells of the dark text in `capture` look alike (less
+// than a tenth of their pixels differ), and the width of the text. A font that lacks the
+// characters draws the same box for each of them.
+struct Glyphs {
+    int width = 0;
+    int alike_pairs = 0;
+};
+Glyphs CompareGlyphs(const Capture& capture, int count) {
+    constexpr int kInset = 4; // inside the control's border
+    int left = capture.width;
+    int right = -1;
+    int top = capture.height;
+    int bottom = -1;
+    auto ink = [&](int x, int y) { return Luminance(capture.At(x, y)) < 110; };
+    for (int y = kInset; y < capture.height - kInset; ++y) {
+        for (int x = kInset; x < capture.width - kInset; ++x) {
+            if (ink(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    Glyphs glyphs;
+    if (right < left) {
+        return glyphs;
+    }
+    glyphs.width = right - left + 1;
+    const int cell = glyphs.width / count;
+    for (int a = 0; a < count; ++a) {
+        for (int b = a + 1; b < count; ++b) {
+            int differ = 0;
+            for (int y = top; y <= bottom; ++y) {
+                for (int x = 0; x < cell; ++x) {
+                    differ += ink(left + a * cell + x, y) != ink(left + b * cell + x, y);
+                }
+            }
+            if (differ * 10 < cell * (bottom - top + 1)) {
+                ++glyphs.alike_pairs;
+            }
+        }
+    }
+    return glyphs;
+}
+
+// Whether the status line shows a text: the game detection has run, and with "不进入游戏也
+// 模拟" ticked (the default profile) the program is simulating.
+bool StatusShown(HWND window) {
+    const RECT r = ClientRect(window, kLabelInf.left, kLabelInf.top,
+                              kLabelInf.right - kLabelInf.left, kLabelInf.bottom - kLabelInf.top);
+    const Capture c = CaptureScreen(r);
+    const uint32_t background = c.At(4, 4);
+    for (int y = 4; y < c.height - 4; ++y) {
+        for (int x = 4; x < c.width - 4; ++x) {
+            if (std::abs(Luminance(c.At(x, y)) - Luminance(background)) > 60) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class WindowsProgram : public testing::Test {
+protected:
+    // A fresh copy of the program in `name` under the build, started, its window in front.
+    // With QUILLOM_PROGRAM_FOLDER set, the program in that folder (an unpacked package) as it
+    // stands instead.
+    void Start(const fs::path& name) {
+        if (const wchar_t* given = _wgetenv(L"QUILLOM_PROGRAM_FOLDER"); given && *given) {
+            folder_ = given;
+        } else {
+            folder_ = ExecutableFolder().parent_path() / "program-runs" / name;
+            CopyProgram(folder_);
+        }
+        program_ = std::make_unique<RunningProgram>(folder_ / "quillom.exe");
+        ASSERT_TRUE(program_->Started());
+        window_ = program_->WaitForWindow(kTitle);
+        ASSERT_NE(window_, nullptr) << "no window titled Quillom_V1.07";
+        ASSERT_TRUE(BringToFront(window_));
+    }
+
+    RECT Control(const RECT& r) const {
+        return ClientRect(window_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+
+    // F5 typed into the key box of button 1.
+    void BindF5ToButton1() {
+        ClickIn(Control(kTextK0));
+        TypeKey(VK_F5);
+    }
+
+    fs::path Profile() const { return folder_ / "TheSets.txt"; }
+
+    bool ProfileIs(const std::string& expected) const {
+        return WaitUntil([&] { return FileBytes(Profile()) == expected; });
+    }
+
+    fs::path folder_;
+    std::unique_ptr<RunningProgram> program_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(WindowsProgram, ShowsItsWindowWithTheChineseTextsDrawn) {
+    ASSERT_NO_FATAL_FAILURE(Start("texts"));
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    const Capture window = CaptureScreen(Control(client));
+    // For a person to look at: the whole window as drawn.
+    window.SaveBmp(folder_ / "window.bmp");
+
+    const Capture save = CaptureScreen(Control(kCommandSave));
+    const Glyphs glyphs = CompareGlyphs(save, 4);
+    // "保存设置": four distinct characters, each about as wide as the font is high.
+    EXPECT_GE(glyphs.width, 36) << "no text drawn on 保存设置";
+    EXPECT_EQ(glyphs.alike_pairs, 0) << "the characters of 保存设置 are drawn alike (boxes?)";
+}
+
+// A key typed into a key box binds by its virtual-key code, and 保存设置 writes the profile
+// beside the program with the same bytes as on Linux; also from a folder named in Chinese.
+class WindowsProgramFolder : public WindowsProgram,
+                             public testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(WindowsProgramFolder, KeyTypedBindsAndSaveWritesTheProfileBesideTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+    BindF5ToButton1();
+    ClickIn(Control(kCommandSave));
+    EXPECT_TRUE(ProfileIs(ExpectedProfile())) << FileBytes(Profile());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, WindowsProgramFolder,
+                         testing::Values(L"save", L"游戏 副本\\Quillom"));
+
+TEST_F(WindowsProgram, HelpWindowOpensFromItsButton) {
+    ASSERT_NO_FATAL_FAILURE(Start("help"));
+    ClickIn(Control(kCommand4));
+    EXPECT_NE(program_->WaitForWindow(kHelpTitle), nullptr);
+    // The main window stays usable beside it.
+    EXPECT_NE(program_->WindowTitled(kTitle), nullptr);
+}
+
+TEST_F(WindowsProgram, CloseWhileSimulatingAsksAndSaves) {
+    ASSERT_NO_FATAL_FAILURE(Start("close"));
+    ASSERT_TRUE(WaitUntil([&] { return StatusShown(window_); })) << "no status line";
+    BindF5ToButton1();
+    ::PostMessageW(window_, WM_CLOSE, 0, 0);
+    const HWND box = program_->WaitForWindow(kBoxTitle);
+    ASSERT_NE(box, nullptr) << "the close did not ask";
+    // The profile is written before the question.
+    EXPECT_TRUE(ProfileIs(ExpectedProfile())) << FileBytes(Profile());
+    ASSERT_TRUE(BringToFront(box));
+    TypeKey(VK_RETURN); // Yes, the default
+    DWORD status = 1;
+    ASSERT_TRUE(program_->WaitForExit(status));
+    EXPECT_EQ(status, 0u);
+}
+
+TEST_F(WindowsProgram, SessionEndClosesWithoutQuestionAndSaves) {
+    ASSERT_NO_FATAL_FAILURE(Start("session"));
+    ASSERT_TRUE(WaitUntil([&] { return StatusShown(window_); })) << "no status line";
+    BindF5ToButton1();
+    // What Windows sends at a log-off or shutdown: may the session end, then it ends.
+    DWORD_PTR may_end = 0;
+    ASSERT_NE(::SendMessageTimeoutW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                    SMTO_ABORTIFHUNG, 30000, &may_end),
+              0);
+    EXPECT_EQ(may_end, TRUE);
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                          30000, &ignored);
+    bool asked = false;
+    DWORD status = 1;
+    EXPECT_TRUE(WaitUntil([&] {
+        asked = asked || program_->WindowTitled(kBoxTitle) != nullptr;
+        return program_->WaitForExit(status, std::chrono::milliseconds(0));
+    }));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(FileBytes(Profile()), ExpectedProfile());
+}
+
+// The test pad that tests/support/wine_pad_preload.cpp attaches in the Wine prefix's pad
+// driver, moved through the pipes that QUILLOM_WINE_PAD_IN and _OUT name. One for the process:
+// the pad says "ready" once.
+class WinePad {
+public:
+    static WinePad& Get() {
+        static WinePad pad;
+        return pad;
+    }
+
+    bool Available() const { return ready_; }
+
+    // Sends a request ("axis A V", "button B 0|1", "hat V", "rest"); true once it is applied.
+    bool Request(const std::string& request) {
+        const std::string line = request + "\n";
+        DWORD written = 0;
+        return ::WriteFile(in_, line.data(), DWORD(line.size()), &written, nullptr) &&
+               ReadLine().rfind("applied ", 0) == 0;
+    }
+
+    // Whether winmm has the pad at id 0, as the program will find it.
+    static bool Visible() {
+        JOYINFOEX info{};
+        info.dwSize = sizeof info;
+        info.dwFlags = JOY_RETURNALL;
+        return ::joyGetPosEx(0, &info) == JOYERR_NOERROR;
+    }
+
+private:
+    WinePad() {
+        const wchar_t* in = _wgetenv(L"QUILLOM_WINE_PAD_IN");
+        const wchar_t* out = _wgetenv(L"QUILLOM_WINE_PAD_OUT");
+        if (in == nullptr || out == nullptr) {
+            return;
+        }
+        in_ = ::CreateFileW(in, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+        out_ = ::CreateFileW(out, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        ready_ = in_ != INVALID_HANDLE_VALUE && out_ != INVALID_HANDLE_VALUE &&
+                 ReadLine() == "ready";
+    }
+
+    std::string ReadLine() {
+        std::string line;
+        char c = 0;
+        DWORD n = 0;
+        while (::ReadFile(out_, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+
+    HANDLE in_ = INVALID_HANDLE_VALUE;
+    HANDLE out_ = INVALID_HANDLE_VALUE;
+    bool ready_ = false;
+};
+
+// The program with the pad at rest, found by it at start-up, and simulating.
+class WindowsProgramPad : public WindowsProgram {
+protected:
+    void SetUp() override {
+        if (_wgetenv(L"QUILLOM_WINE_PAD_IN") == nullptr) {
+            GTEST_SKIP() << "no test pad: these run in pad_test.sh's Wine prefix";
+        }
+        ASSERT_TRUE(pad.Available()) << "the test pad did not answer";
+        ASSERT_TRUE(pad.Request("rest"));
+        ASSERT_TRUE(WaitUntil(&WinePad::Visible)) << "winmm does not see the test pad";
+        ASSERT_NO_FATAL_FAILURE(Start("pad"));
+        ASSERT_TRUE(WaitUntil([&] { return StatusShown(window_); })) << "no status line";
+    }
+    void TearDown() override {
+        if (pad.Available()) {
+            pad.Request("rest");
+        }
+    }
+
+    WinePad& pad = WinePad::Get();
+};
+
+constexpr int kKey1 = '1'; // button 1's key in the default profile
+
+TEST_F(WindowsProgramPad, StickPlacesTheCursorAndButtonHoldsItsKey) {
+    // The move stick full right: the cursor on the walk circle, right of the screen's centre.
+    RECT clip{};
+    ::GetClipCursor(&clip);
+    const LONG centre_x = clip.right / 2;
+    const LONG centre_y = clip.bottom / 2 - 40;
+    ASSERT_TRUE(pad.Request("axis 0 32767"));
+    POINT at{};
+    EXPECT_TRUE(WaitUntil([&] {
+        ::GetCursorPos(&at);
+        return at.y == centre_y && at.x > centre_x;
+    })) << "cursor at " << at.x << "," << at.y;
+    ASSERT_TRUE(pad.Request("axis 0 0"));
+
+    ASSERT_TRUE(pad.Request("button 0 1"));
+    EXPECT_TRUE(WaitUntil([] { return KeyIsDown(kKey1); })) << "button 1 does not hold key 1";
+    ASSERT_TRUE(pad.Request("button 0 0"));
+    EXPECT_TRUE(WaitUntil([] { return !KeyIsDown(kKey1); })) << "key 1 stays down";
+}
+
+TEST_F(WindowsProgramPad, EndedOutrightLeavesNothingDown) {
+    ASSERT_TRUE(pad.Request("button 0 1"));
+    ASSERT_TRUE(WaitUntil([] { return KeyIsDown(kKey1); })) << "button 1 does not hold key 1";
+    program_->Terminate();
+    // The guard lets go of it; the pad's button is still held.
+    EXPECT_TRUE(WaitUntil([] { return !KeyIsDown(kKey1); })) << "key 1 stays down";
+}
+
+} // namespace
+} // namespace quillom::test
