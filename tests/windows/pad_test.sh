@@ -9,7 +9,7 @@ set -euo pipefail
 wine_run="$1"
 driver="$2"
 preload_source="$3"
-work="$4"
+work="$(realpath -m "$4")"
 
 mkdir -p "$work"
 # The pad driver runs in a Linux process of Wine's: the preload is built for the build machine.

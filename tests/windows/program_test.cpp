@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,13 @@ const wchar_t kBoxTitle[] = L"Quillom";
 constexpr RECT kTextK0{432, 56, 432 + 41, 56 + 18};
 constexpr RECT kCommandSave{632, 520, 632 + 73, 520 + 25};
 constexpr RECT kCommand4{264, 16, 264 + 73, 16 + 25};
-// The status line, inside the frame at 8, 48.
+// Inside the frame at 8, 48: "远程英雄模式" and the status line.
+constexpr RECT kCheckYc{8 + 168, 48 + 293, 8 + 168 + 121, 48 + 293 + 19};
 constexpr RECT kLabelInf{8 + 8, 48 + 456, 8 + 8 + 321, 48 + 456 + 39};
 
-// The profile after TextK(0) took F5 and 保存设置, as the golden trace prints it.
+// The profile after EditProfile and 保存设置, as the golden trace prints it.
 std::string ExpectedProfile() {
-    return ProfileOfTrace(QUILLOM_TRACES_DIR, "save-bound-key");
+    return ProfileOfTrace(QUILLOM_TRACES_DIR, "save-edits");
 }
 
 int Luminance(uint32_t p) {
@@ -128,16 +130,26 @@ protected:
         return ClientRect(window_, r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
 
-    // F5 typed into the key box of button 1.
-    void BindF5ToButton1() {
+    // The profile edited as a player would: F5 typed into the key box of button 1, then
+    // "远程英雄模式" ticked, and the tick seen. Windows hands a window its posted and sent
+    // messages before its input, so a close asked for with one could overtake the typing: the
+    // tick, drawn only once the click that follows the key is handled, shows that the key was.
+    void EditProfile() {
+        const RECT tick = Control(kCheckYc);
+        const std::vector<uint32_t> before = CaptureScreen(tick).pixels;
         ClickIn(Control(kTextK0));
         TypeKey(VK_F5);
+        ClickIn(tick);
+        EXPECT_TRUE(WaitUntil([&] { return CaptureScreen(tick).pixels != before; }))
+            << "远程英雄模式 was not ticked";
     }
 
     fs::path Profile() const { return folder_ / "TheSets.txt"; }
 
+    // Whether the profile file comes to hold `expected`, which is never empty: a golden trace
+    // that printed no file would otherwise pass for a missing one.
     bool ProfileIs(const std::string& expected) const {
-        return WaitUntil([&] { return FileBytes(Profile()) == expected; });
+        return !expected.empty() && WaitUntil([&] { return FileBytes(Profile()) == expected; });
     }
 
     fs::path folder_;
@@ -147,13 +159,17 @@ protected:
 
 TEST_F(WindowsProgram, ShowsItsWindowWithTheChineseTextsDrawn) {
     ASSERT_NO_FATAL_FAILURE(Start("texts"));
+    // Drawn once the button shows its face, lighter than its text.
+    Capture save;
+    EXPECT_TRUE(WaitUntil([&] {
+        save = CaptureScreen(Control(kCommandSave));
+        return Luminance(save.At(save.width / 2, 2)) > 128;
+    })) << "the window was never drawn";
     RECT client{};
     ::GetClientRect(window_, &client);
-    const Capture window = CaptureScreen(Control(client));
     // For a person to look at: the whole window as drawn.
-    window.SaveBmp(folder_ / "window.bmp");
+    CaptureScreen(Control(client)).SaveBmp(folder_ / "window.bmp");
 
-    const Capture save = CaptureScreen(Control(kCommandSave));
     const Glyphs glyphs = CompareGlyphs(save, 4);
     // "保存设置": four distinct characters, each about as wide as the font is high.
     EXPECT_GE(glyphs.width, 36) << "no text drawn on 保存设置";
@@ -167,7 +183,7 @@ class WindowsProgramFolder : public WindowsProgram,
 
 TEST_P(WindowsProgramFolder, KeyTypedBindsAndSaveWritesTheProfileBesideTheProgram) {
     ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
-    BindF5ToButton1();
+    EditProfile();
     ClickIn(Control(kCommandSave));
     EXPECT_TRUE(ProfileIs(ExpectedProfile())) << FileBytes(Profile());
 }
@@ -186,7 +202,7 @@ TEST_F(WindowsProgram, HelpWindowOpensFromItsButton) {
 TEST_F(WindowsProgram, CloseWhileSimulatingAsksAndSaves) {
     ASSERT_NO_FATAL_FAILURE(Start("close"));
     ASSERT_TRUE(WaitUntil([&] { return StatusShown(window_); })) << "no status line";
-    BindF5ToButton1();
+    EditProfile();
     ::PostMessageW(window_, WM_CLOSE, 0, 0);
     const HWND box = program_->WaitForWindow(kBoxTitle);
     ASSERT_NE(box, nullptr) << "the close did not ask";
@@ -202,7 +218,7 @@ TEST_F(WindowsProgram, CloseWhileSimulatingAsksAndSaves) {
 TEST_F(WindowsProgram, SessionEndClosesWithoutQuestionAndSaves) {
     ASSERT_NO_FATAL_FAILURE(Start("session"));
     ASSERT_TRUE(WaitUntil([&] { return StatusShown(window_); })) << "no status line";
-    BindF5ToButton1();
+    EditProfile();
     // What Windows sends at a log-off or shutdown: may the session end, then it ends.
     DWORD_PTR may_end = 0;
     ASSERT_NE(::SendMessageTimeoutW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
@@ -219,7 +235,7 @@ TEST_F(WindowsProgram, SessionEndClosesWithoutQuestionAndSaves) {
         return program_->WaitForExit(status, std::chrono::milliseconds(0));
     }));
     EXPECT_FALSE(asked);
-    EXPECT_EQ(FileBytes(Profile()), ExpectedProfile());
+    EXPECT_TRUE(ProfileIs(ExpectedProfile())) << FileBytes(Profile());
 }
 
 // The test pad that tests/support/wine_pad_preload.cpp attaches in the Wine prefix's pad
@@ -290,7 +306,9 @@ protected:
         ASSERT_TRUE(pad.Available()) << "the test pad did not answer";
         ASSERT_TRUE(pad.Request("rest"));
         ASSERT_TRUE(WaitUntil(&WinePad::Visible)) << "winmm does not see the test pad";
-        ASSERT_NO_FATAL_FAILURE(Start("pad"));
+        // A folder of each test's own: the guard of the one before may still be ending.
+        ASSERT_NO_FATAL_FAILURE(
+            Start(testing::UnitTest::GetInstance()->current_test_info()->name()));
         ASSERT_TRUE(WaitUntil([&] { return StatusShown(window_); })) << "no status line";
     }
     void TearDown() override {

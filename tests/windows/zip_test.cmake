@@ -4,6 +4,7 @@
 # show its window with its texts drawn.
 #   cmake -DCPACK=cpack -DBUILD_DIR=dir -DPACKAGE=name -DWORK=dir -DDRIVER=tests.exe
 #         -DWINE_RUN=cmake/wine-run -P zip_test.cmake
+cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${CPACK} -G ZIP -B ${WORK}
