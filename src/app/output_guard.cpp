@@ -159,9 +159,8 @@ std::unique_ptr<OutputGuard> OutputGuard::Start() {
     }
     void* view = ::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(HeldOutputs));
     HANDLE self = nullptr;
-    if (view == nullptr ||
-        !::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(),
-                           &self, SYNCHRONIZE, TRUE, 0)) {
+    if (view == nullptr || !::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(),
+                                              ::GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
         if (view != nullptr) {
             ::UnmapViewOfFile(view);
         }
@@ -179,10 +178,9 @@ std::unique_ptr<OutputGuard> OutputGuard::Start() {
         }
         exe.resize(exe.size() * 2);
     }
-    std::wstring command = L"\"" + exe + L"\" " +
-                           std::wstring(std::begin(kGuardOption), std::end(kGuardOption) - 1) +
-                           std::to_wstring(uintptr_t(mapping)) + L"," +
-                           std::to_wstring(uintptr_t(self));
+    std::wstring command =
+        L"\"" + exe + L"\" " + std::wstring(std::begin(kGuardOption), std::end(kGuardOption) - 1) +
+        std::to_wstring(uintptr_t(mapping)) + L"," + std::to_wstring(uintptr_t(self));
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -198,10 +196,10 @@ std::unique_ptr<OutputGuard> OutputGuard::Start() {
         startup.lpAttributeList = list;
     }
     PROCESS_INFORMATION process{};
-    const bool started = ::CreateProcessW(
-        exe.c_str(), command.data(), nullptr, nullptr, TRUE,
-        CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
-        &startup.StartupInfo, &process);
+    const bool started =
+        ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE,
+                         CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
+                         nullptr, &startup.StartupInfo, &process);
     if (listed) {
         ::DeleteProcThreadAttributeList(list);
     }
@@ -224,7 +222,8 @@ OutputGuard::~OutputGuard() {
 
 std::optional<int> OutputGuard::RunIfGuard(int argc, const char* const* argv) {
     const std::string_view option = kGuardOption;
-    if (argc != 2 || argv[1] == nullptr || std::string_view(argv[1]).substr(0, option.size()) != option) {
+    if (argc != 2 || argv[1] == nullptr ||
+        std::string_view(argv[1]).substr(0, option.size()) != option) {
         return std::nullopt;
     }
     const std::string_view handles = std::string_view(argv[1]).substr(option.size());

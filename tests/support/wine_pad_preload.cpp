@@ -167,8 +167,8 @@ void* Serve(void* arg) {
 void AttachOnce() {
     const char* in_path = std::getenv("QUILLOM_TEST_PAD_IN");
     const char* out_path = std::getenv("QUILLOM_TEST_PAD_OUT");
-    if (in_path == nullptr || out_path == nullptr ||
-        g_sdl.was_init(SDL_INIT_JOYSTICK) == 0 || g_attached.exchange(true)) {
+    if (in_path == nullptr || out_path == nullptr || g_sdl.was_init(SDL_INIT_JOYSTICK) == 0 ||
+        g_attached.exchange(true)) {
         return;
     }
     if (!Take(g_sdl.get_error, "SDL_GetError") ||

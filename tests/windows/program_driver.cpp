@@ -174,8 +174,7 @@ HWND RunningProgram::WaitForWindow(const std::wstring& title, std::chrono::milli
     WaitUntil(
         [&] {
             found = WindowTitled(title);
-            return found != nullptr ||
-                   ::WaitForSingleObject(process_.hProcess, 0) != WAIT_TIMEOUT;
+            return found != nullptr || ::WaitForSingleObject(process_.hProcess, 0) != WAIT_TIMEOUT;
         },
         limit);
     return found;
@@ -191,6 +190,41 @@ bool RunningProgram::WaitForExit(DWORD& status, std::chrono::milliseconds limit)
 void RunningProgram::Terminate() {
     ::TerminateProcess(process_.hProcess, 1);
     ::WaitForSingleObject(process_.hProcess, INFINITE);
+}
+
+DWORD RunForOutput(const fs::path& exe, const std::wstring& arguments, std::string& out) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!::CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+        return ~0u;
+    }
+    ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write_end;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    std::wstring command = L"\"" + exe.wstring() + L"\" " + arguments;
+    PROCESS_INFORMATION process{};
+    const bool started = ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                          nullptr, nullptr, &startup, &process);
+    ::CloseHandle(write_end);
+    DWORD status = ~0u;
+    if (started) {
+        char buffer[4096];
+        DWORD n = 0;
+        while (::ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+            out.append(buffer, n);
+        }
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        ::GetExitCodeProcess(process.hProcess, &status);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    ::CloseHandle(read_end);
+    return status;
 }
 
 RECT ClientRect(HWND window, int x, int y, int w, int h) {

@@ -80,6 +80,11 @@ private:
     PROCESS_INFORMATION process_{};
 };
 
+// Runs `exe` with `arguments` to its end, its standard output read through a pipe into `out`;
+// returns its exit status (~0u when it could not be started).
+DWORD RunForOutput(const std::filesystem::path& exe, const std::wstring& arguments,
+                   std::string& out);
+
 // The screen rectangle of `window`'s client area at client position x, y, size w x h.
 RECT ClientRect(HWND window, int x, int y, int w, int h);
 

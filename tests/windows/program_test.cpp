@@ -226,8 +226,8 @@ TEST_F(WindowsProgram, SessionEndClosesWithoutQuestionAndSaves) {
               0);
     EXPECT_EQ(may_end, TRUE);
     DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
-                          30000, &ignored);
+    ::SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 30000,
+                          &ignored);
     bool asked = false;
     DWORD status = 1;
     EXPECT_TRUE(WaitUntil([&] {
@@ -236,6 +236,44 @@ TEST_F(WindowsProgram, SessionEndClosesWithoutQuestionAndSaves) {
     }));
     EXPECT_FALSE(asked);
     EXPECT_TRUE(ProfileIs(ExpectedProfile())) << FileBytes(Profile());
+}
+
+// The answers that need no window, as a command prompt (or a script redirecting them) gets them.
+TEST(WindowsProgramCommandLine, AnswersWithoutAWindow) {
+    const struct {
+        const wchar_t* arguments;
+        const char* out;
+        DWORD status;
+    } cases[] = {
+        {L"--version", "quillom 1.07\r\n", 0},
+        {L"--list-pads", "0: no pad\r\n1: no pad\r\n2: no pad\r\n3: no pad\r\n", 0},
+        {L"--frobnicate", "", 2},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(RunForOutput(ExecutableFolder() / "quillom.exe", c.arguments, out), c.status)
+            << c.arguments;
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+// What Explorer shows of quillom.exe: its icon, and its version in the file's properties.
+TEST(WindowsProgramFile, CarriesItsIconAndVersion) {
+    const std::wstring exe = (ExecutableFolder() / "quillom.exe").wstring();
+    HMODULE module = ::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    EXPECT_NE(::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr)
+        << "no icon"; // RT_GROUP_ICON
+    ::FreeLibrary(module);
+
+    std::vector<char> info(::GetFileVersionInfoSizeW(exe.c_str(), nullptr));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(::GetFileVersionInfoW(exe.c_str(), 0, DWORD(info.size()), info.data()));
+    wchar_t* version = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\ProductVersion",
+                                 reinterpret_cast<void**>(&version), &length));
+    EXPECT_EQ(std::wstring(version), L"1.07");
 }
 
 // The test pad that tests/support/wine_pad_preload.cpp attaches in the Wine prefix's pad
@@ -277,8 +315,8 @@ private:
                             OPEN_EXISTING, 0, nullptr);
         out_ = ::CreateFileW(out, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
-        ready_ = in_ != INVALID_HANDLE_VALUE && out_ != INVALID_HANDLE_VALUE &&
-                 ReadLine() == "ready";
+        ready_ =
+            in_ != INVALID_HANDLE_VALUE && out_ != INVALID_HANDLE_VALUE && ReadLine() == "ready";
     }
 
     std::string ReadLine() {
@@ -333,7 +371,8 @@ TEST_F(WindowsProgramPad, StickPlacesTheCursorAndButtonHoldsItsKey) {
     EXPECT_TRUE(WaitUntil([&] {
         ::GetCursorPos(&at);
         return at.y == centre_y && at.x > centre_x;
-    })) << "cursor at " << at.x << "," << at.y;
+    })) << "cursor at "
+        << at.x << "," << at.y;
     ASSERT_TRUE(pad.Request("axis 0 0"));
 
     ASSERT_TRUE(pad.Request("button 0 1"));
