@@ -17,7 +17,9 @@
 //   server.moving_cpu_percent              the X server's CPU while the pad moves;
 //   polls.*                                the program's pad polls while the pad moves;
 //   key.*, cursor.*                        pad change to what the X server shows: a key going
-//                                          down or up, the cursor moving.
+//                                          down or up, the cursor moving;
+//   rest_key.*                             the same for a key, from a pad at rest long enough
+//                                          for the program to sleep.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -326,6 +328,8 @@ pid_t Launch(const Options& o, const std::string& dir) {
     setenv("LD_PRELOAD", o.preload.c_str(), 1);
     setenv("QUILLOM_TEST_PAD_IN", (dir + "/to-pad").c_str(), 1);
     setenv("QUILLOM_TEST_PAD_OUT", (dir + "/from-pad").c_str(), 1);
+    // The pad's device node, which a program can sleep on.
+    setenv("QUILLOM_TEST_PAD_NODE", (dir + "/pad-node").c_str(), 1);
     // A pad SDL maps as a game controller, as the peer's profile expects.
     setenv("QUILLOM_TEST_PAD_KIND", "controller", 1);
     setenv("HOME", home.c_str(), 1);
@@ -400,7 +404,7 @@ int Run(const Options& o) {
     char dir_template[] = "/tmp/quillom-bench-XXXXXX";
     const std::string dir = mkdtemp(dir_template);
     chmod(dir.c_str(), 0755);
-    for (const char* name : {"/to-pad", "/from-pad"}) {
+    for (const char* name : {"/to-pad", "/from-pad", "/pad-node"}) {
         const std::string path = dir + name;
         mkfifo(path.c_str(), 0600);
         chmod(path.c_str(), 0666); // the ordinary user opens them too
@@ -446,14 +450,19 @@ int Run(const Options& o) {
     SleepNs(300'000'000);
 
     // Each probe waits a random 15-35 ms, so that changes land at every phase of the
-    // program's poll, makes one change and polls the server every 100 us until it shows.
+    // program's poll, makes one change and polls the server every 100 us until it shows. The
+    // presses from rest wait 150-250 ms first, long enough for a program that sleeps at rest
+    // to have gone to sleep.
     std::vector<double> key_ms;
     std::vector<double> cursor_ms;
+    std::vector<double> rest_key_ms;
     int missed = 0;
     std::mt19937 rng(7);
     std::uniform_int_distribution<int64_t> pause(15'000'000, 35'000'000);
-    auto probe = [&](const std::string& change, bool cursor, std::vector<double>& out) {
-        SleepNs(pause(rng));
+    std::uniform_int_distribution<int64_t> rest_pause(150'000'000, 250'000'000);
+    auto probe = [&](const std::string& change, bool cursor, std::vector<double>& out,
+                     bool from_rest = false) {
+        SleepNs(from_rest ? rest_pause(rng) : pause(rng));
         const Seen before = Look(observer);
         const int64_t t0 = pad.Apply(change);
         for (;;) {
@@ -479,8 +488,13 @@ int Run(const Options& o) {
         pad.Apply("axis 0 0");
         SleepNs(150'000'000);
     }
+    for (int i = 0; i < o.probes; ++i) {
+        probe("button 0 1", false, rest_key_ms, true);
+        probe("button 0 0", false, rest_key_ms, true);
+    }
     std::sort(key_ms.begin(), key_ms.end());
     std::sort(cursor_ms.begin(), cursor_ms.end());
+    std::sort(rest_key_ms.begin(), rest_key_ms.end());
 
     const Memory end_memory = TreeMemory(program);
     std::printf("%s.rest.cpu_percent=%.3f\n", l, rest.cpu_percent);
@@ -508,6 +522,10 @@ int Run(const Options& o) {
     std::printf("%s.key.probes=%zu\n", l, key_ms.size());
     std::printf("%s.key.median_ms=%.3f\n", l, Percentile(key_ms, 0.5));
     std::printf("%s.key.max_ms=%.3f\n", l, key_ms.empty() ? NAN : key_ms.back());
+    std::printf("%s.rest_key.probes=%zu\n", l, rest_key_ms.size());
+    std::printf("%s.rest_key.median_ms=%.3f\n", l, Percentile(rest_key_ms, 0.5));
+    std::printf("%s.rest_key.p90_ms=%.3f\n", l, Percentile(rest_key_ms, 0.9));
+    std::printf("%s.rest_key.max_ms=%.3f\n", l, rest_key_ms.empty() ? NAN : rest_key_ms.back());
     std::printf("%s.cursor.probes=%zu\n", l, cursor_ms.size());
     std::printf("%s.cursor.median_ms=%.3f\n", l, Percentile(cursor_ms, 0.5));
     std::printf("%s.cursor.max_ms=%.3f\n", l, cursor_ms.empty() ? NAN : cursor_ms.back());

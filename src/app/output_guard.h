@@ -85,6 +85,8 @@ public:
     bool GetCursorPos(Point& p) override { return host_.GetCursorPos(p); }
     bool GetClipCursor(Rect& r) override { return host_.GetClipCursor(r); }
     std::string ForegroundTitle() override { return host_.ForegroundTitle(); }
+    int PadWakeDescriptor(uint32_t id) override { return host_.PadWakeDescriptor(id); }
+    bool DrainPadWake(uint32_t id) override { return host_.DrainPadWake(id); }
 
 private:
     Host& host_;

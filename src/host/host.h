@@ -102,6 +102,23 @@ public:
 
     // The title of the window in front, in UTF-8; empty when there is none or it has no title.
     virtual std::string ForegroundTitle() = 0;
+
+    // Waking on the pad rather than polling it. A descriptor that turns readable whenever the
+    // pad at `id` reports, and on an error or hang-up when it goes away, so that an event loop
+    // can sleep on it while nothing else changes; -1 when that pad has none (it is then
+    // polled). The host keeps it open until the pad goes or DrainPadWake fails; callers only
+    // wait on it and drain it, and ask again after the pad at `id` may have changed.
+    virtual int PadWakeDescriptor(uint32_t id) {
+        (void)id;
+        return -1;
+    }
+    // Reads away whatever waits on the pad's descriptor, without looking at it. False when
+    // there is none or it failed (the pad went away): it is closed then, and a later
+    // PadWakeDescriptor opens the pad's node again.
+    virtual bool DrainPadWake(uint32_t id) {
+        (void)id;
+        return false;
+    }
 };
 
 // The host of the platform the program was built for. Defined in exactly one place. nullptr

@@ -40,10 +40,21 @@ FormTimer::~FormTimer() = default;
 
 void FormTimer::SetEnabled(bool enabled) {
     enabled_ = enabled;
+    StartOrStopClock();
+}
+
+void FormTimer::SetAsleep(bool asleep) {
+    if (asleep != asleep_) {
+        asleep_ = asleep;
+        StartOrStopClock();
+    }
+}
+
+void FormTimer::StartOrStopClock() {
     if (!running_) {
         return;
     }
-    if (enabled_) {
+    if (enabled_ && !asleep_) {
         clock_->Start(interval_ms_);
     } else {
         clock_->Stop();
@@ -52,7 +63,7 @@ void FormTimer::SetEnabled(bool enabled) {
 
 void FormTimer::Run() {
     running_ = true;
-    SetEnabled(enabled_);
+    StartOrStopClock();
 }
 
 bool FormTimer::ClockActive() const {

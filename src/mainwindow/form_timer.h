@@ -39,16 +39,23 @@ public:
     int Interval() const { return interval_ms_; }
     // The clocks keep time to the millisecond or better, as a precise Qt timer would.
     Qt::TimerType TimerType() const { return Qt::PreciseTimer; }
-    // From now on the clock delivers expiries while the timer is enabled.
+    // From now on the clock delivers expiries while the timer is enabled and awake.
     void Run();
     bool ClockActive() const;
     // One expiry.
     void Fire();
+    // Asleep, an enabled timer stays enabled but its clock delivers nothing; woken, its
+    // interval starts again from then. Expiries by hand (Fire) come asleep or not.
+    void SetAsleep(bool asleep);
+    bool Asleep() const { return asleep_; }
 
 private:
+    void StartOrStopClock();
+
     int interval_ms_;
     bool enabled_;
     bool running_ = false;
+    bool asleep_ = false;
     std::function<void()> handler_;
     std::unique_ptr<TimerClock> clock_;
 };

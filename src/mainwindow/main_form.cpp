@@ -2,12 +2,14 @@
 // the close with its save and confirmation.
 #include "mainwindow/main_form.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSocketNotifier>
 
 #include <stdexcept>
 #include <string>
@@ -94,9 +96,15 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
         setup.paint_clock != nullptr ? *setup.paint_clock : SystemPaintClock();
     Picture1->SetFrameInterval(setup.stick_frame_ms, paint_clock);
     Picture2->SetFrameInterval(setup.stick_frame_ms, paint_clock);
+    clocks_run_ = setup.timers_run;
     if (setup.timers_run) {
         for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
             t->Run();
+        }
+        // Whatever the events handled changed wakes sleeping ticks before the loop sleeps.
+        if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
+            connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+                    [this] { EventsHandled(); });
         }
     }
 }
@@ -110,12 +118,8 @@ void MainForm::SetWidthTwips(int twips) {
 }
 
 void MainForm::MakeTimers() {
-    TimerMain = new FormTimer(this, "TimerMain", 5, true, [this] { MainTick(s_, host_, *this); });
-    TimerMouseKey = new FormTimer(this, "TimerMouseKey", 50, true, [this] {
-        if (s_.AnalogMode && s_.SimulationOn) {
-            UpdateHolds(s_, host_);
-        }
-    });
+    TimerMain = new FormTimer(this, "TimerMain", 5, true, [this] { RunMainTick(); });
+    TimerMouseKey = new FormTimer(this, "TimerMouseKey", 50, true, [this] { RunHolds(); });
     Timer1 = new FormTimer(this, "Timer1", 2000, true, [this] { TrackCentre(s_, host_, *this); });
     Timer2 = new FormTimer(this, "Timer2", 2000, true, [this] { RunGameDetection(); });
     TimerBD = new FormTimer(this, "TimerBD", 20, false, [this] { PollBindingPrompt(); });
@@ -275,6 +279,7 @@ void MainForm::EndProgram() {
     for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
         t->SetEnabled(false);
     }
+    pad_wake_.reset();
     // Nothing the mapper holds may stay down in the game once the program is gone: first what
     // the engine knows it holds, in its own order, then whatever the output record still shows
     // down.

@@ -34,6 +34,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QSocketNotifier;
 
 namespace quillom {
 
@@ -126,6 +127,20 @@ public:
     void CloseBindingPrompt();
     // A key released in a key box, as its handler receives it.
     void KeyReleasedIn(KeyBox* box, int32_t vk);
+
+    // --- Sleeping while nothing can change (rest.cpp) -----------------------------------
+    // The main tick and the holds stage stop once a tick of each sent nothing and changed
+    // nothing, the pad sample included, while the selected pad can wake them (its host gives a
+    // wake descriptor) or none is selected: nothing they read can change then but through an
+    // event. They start again at once on what can: the pad reporting, and a change of the
+    // state made by anything else (a control, the other timers), which EventsHandled sees.
+    // Any tick that sends, places or changes something keeps the 5 ms grid.
+    bool Asleep() const { return asleep_; }
+    // The pad reported (its wake descriptor turned readable): a sleeping tick runs at once.
+    void PadReported();
+    // The events waiting have been handled (the event loop is about to sleep, or a replayed
+    // command has run): a state they changed wakes the ticks.
+    void EventsHandled();
 
     // Ends the program: no timer runs again, every key and mouse button the mapper holds is
     // let go, then every key and button still down by the output record, and no input is sent
@@ -220,6 +235,20 @@ private:
     // live_view.cpp
     void DrawStick(StickPreview* picture, const StickReading& reading, bool moves, int32_t r);
 
+    // rest.cpp
+    enum class Stage : uint8_t { Main, Holds };
+    void RunMainTick();
+    void RunHolds();
+    // A stage ran; `quiet` when it sent nothing and changed nothing.
+    void StageRan(Stage stage, bool quiet);
+    bool MaySleep();
+    void Sleep();
+    void Wake(bool tick_now);
+    // Watches the selected pad's wake descriptor `fd` (a new one replaces the old).
+    void WatchPadWake(int fd);
+    // Reads away the pad's reports; a descriptor that failed is no longer watched.
+    void DrainPadWake();
+
     MapperState& s_;
     OutputGate host_;
     std::filesystem::path profile_path_;
@@ -232,6 +261,15 @@ private:
     std::unique_ptr<MessageBoxes> own_message_boxes_;
     MessageBoxes* message_boxes_;
     bool ended_ = false;
+    // Sleeping: the ticks' clocks stopped, with the state they left.
+    bool asleep_ = false;
+    bool main_quiet_ = false;
+    bool holds_quiet_ = false;
+    MapperState rest_state_{};
+    // The selected pad's wake descriptor (-1: none), and while the clocks run what watches it.
+    int pad_wake_fd_ = -1;
+    std::unique_ptr<QSocketNotifier> pad_wake_;
+    bool clocks_run_ = false;
     // The lamps ShowPadState lit last (its bits); none before the first.
     std::optional<uint64_t> lamps_lit_;
 

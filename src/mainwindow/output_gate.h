@@ -31,14 +31,22 @@ public:
         }
     }
 
+    // How many key, mouse and cursor outputs went out so far.
+    uint64_t Outputs() const { return outputs_; }
+    // Whether the last read of a pad found it answering.
+    bool LastReadAnswered() const { return last_read_answered_; }
+
     uint32_t joyGetPos(uint32_t id, JoyInfo& info) override { return host_.joyGetPos(id, info); }
     uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override {
-        return host_.joyGetPosEx(id, info);
+        const uint32_t result = host_.joyGetPosEx(id, info);
+        last_read_answered_ = result == kJoyNoError;
+        return result;
     }
     void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override {
         if (closed_) {
             return;
         }
+        ++outputs_;
         host_.keybd_event(vk, scan, flags, extra);
         NoteKeyEvent(held_, vk, flags);
     }
@@ -47,20 +55,29 @@ public:
         if (closed_) {
             return;
         }
+        ++outputs_;
         host_.mouse_event(flags, dx, dy, data, extra);
         NoteMouseEvent(held_, flags);
     }
     bool SetCursorPos(int32_t x, int32_t y) override {
-        return closed_ ? false : host_.SetCursorPos(x, y);
+        if (closed_) {
+            return false;
+        }
+        ++outputs_;
+        return host_.SetCursorPos(x, y);
     }
     bool GetCursorPos(Point& p) override { return host_.GetCursorPos(p); }
     bool GetClipCursor(Rect& r) override { return host_.GetClipCursor(r); }
     std::string ForegroundTitle() override { return host_.ForegroundTitle(); }
+    int PadWakeDescriptor(uint32_t id) override { return host_.PadWakeDescriptor(id); }
+    bool DrainPadWake(uint32_t id) override { return host_.DrainPadWake(id); }
 
 private:
     Host& host_;
     bool closed_ = false;
     HeldOutputs held_;
+    uint64_t outputs_ = 0;
+    bool last_read_answered_ = false;
 };
 
 } // namespace quillom

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -162,13 +163,13 @@ protected:
     }
 
     // Starts the program (behind `wrapper`, e.g. nohup, when given) with the pad's button 1
-    // held, and waits until its key is down.
-    void StartHoldingKey1(const std::string& wrapper = {}) {
+    // held, and waits until its key is down. `more` adds to the program's environment.
+    void StartHoldingKey1(const std::string& wrapper = {}, const test::EnvChanges& more = {}) {
         std::vector<std::string> argv = {program_.string(), "--pad-layout=raw"};
         if (!wrapper.empty()) {
             argv.insert(argv.begin(), wrapper);
         }
-        const test::EnvChanges env = {
+        test::EnvChanges env = {
             {"DISPLAY", xvfb_.Display()},
             {"QT_QPA_PLATFORM", std::nullopt},
             {"WAYLAND_DISPLAY", std::nullopt},
@@ -182,6 +183,7 @@ protected:
             // The browser's sandbox check would refuse to start the panel as root.
             {"QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"},
         };
+        env.insert(more.begin(), more.end());
         std::string error;
         ASSERT_TRUE(program_run_.Start(argv, env, error)) << error;
         program_end_ = PidEndFd(program_run_.Pid());
@@ -366,6 +368,70 @@ TEST_F(ProgramOnX, StartedPlainlyItCatchesSighup) {
     kill(pid, SIGHUP);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
     EXPECT_TRUE(ProfileSaved());
+}
+
+// The preloaded pad's request pipes, and the pipe that stands in for its device node.
+class PadPipes {
+public:
+    explicit PadPipes(const fs::path& folder) : folder_(folder) {
+        for (const char* name : {"to-pad", "from-pad", "pad-node"}) {
+            EXPECT_EQ(mkfifo((folder / name).c_str(), 0600), 0) << std::strerror(errno);
+        }
+        to_ = open((folder / "to-pad").c_str(), O_RDWR | O_CLOEXEC);
+        from_ = open((folder / "from-pad").c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~PadPipes() {
+        close(to_);
+        close(from_);
+    }
+    PadPipes(const PadPipes&) = delete;
+    PadPipes& operator=(const PadPipes&) = delete;
+
+    test::EnvChanges Env() const {
+        return {{"QUILLOM_TEST_PAD_IN", (folder_ / "to-pad").string()},
+                {"QUILLOM_TEST_PAD_OUT", (folder_ / "from-pad").string()},
+                {"QUILLOM_TEST_PAD_NODE", (folder_ / "pad-node").string()}};
+    }
+
+    // The pad's next line, or "" when none comes within a minute.
+    std::string Receive() {
+        std::string line;
+        for (char c = 0; c != '\n';) {
+            pollfd p{from_, POLLIN, 0};
+            if (poll(&p, 1, 60000) != 1 || read(from_, &c, 1) != 1) {
+                return "";
+            }
+            if (c != '\n') {
+                line += c;
+            }
+        }
+        return line;
+    }
+    std::string Ask(const std::string& request) {
+        const std::string text = request + "\n";
+        EXPECT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size()));
+        return Receive();
+    }
+
+private:
+    fs::path folder_;
+    int to_ = -1;
+    int from_ = -1;
+};
+
+// At rest the program stops polling the pad and sleeps on its node; each change of the pad
+// wakes it and is sent: a release while it sleeps holding a key, then a press from rest.
+TEST_F(ProgramOnX, AtRestItSleepsOnThePadsNodeAndWakesOnEachChange) {
+    PadPipes pad(folder_);
+    StartHoldingKey1({}, pad.Env());
+    ASSERT_EQ(pad.Receive(), "ready");
+    // No poll for 100 ms, twenty periods of the tick: asleep.
+    ASSERT_EQ(pad.Ask("idle 100"), "idle") << "the program polls on at rest";
+    ASSERT_EQ(pad.Ask("button 0 0").rfind("applied", 0), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return !Key1Down(); }, kEndLimit)) << "the release was lost";
+    ASSERT_EQ(pad.Ask("idle 100"), "idle") << "the program polls on at rest";
+    ASSERT_EQ(pad.Ask("button 0 1").rfind("applied", 0), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return Key1Down(); }, kEndLimit)) << "the press was lost";
 }
 
 } // namespace

@@ -166,11 +166,13 @@ public:
     // Moves over an X window at (x, y) and waits until Xwayland has followed: from then on no
     // motion of the session's pointer is still on its way to Xwayland. (Keep well inside the
     // window: near its edges the compositor's idea of where the window is can differ.) The
-    // move is made again until then: a window just mapped may not be on the compositor's
+    // move is made again until then, from a pixel beside the place (a motion to where the
+    // pointer already is moves nothing): a window just mapped may not be on the compositor's
     // screen yet on a busy machine, and a motion over the desktop never reaches Xwayland.
     bool MoveOverXWindowTo(const Witness& witness, int x, int y) {
         return test::WaitUntil(
             [&] {
+                MoveTo(x + 1, y);
                 MoveTo(x, y);
                 return witness.Pointer() == std::make_pair(x, y);
             },

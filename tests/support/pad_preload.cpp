@@ -8,6 +8,9 @@
 //                                      not know, read in the driver's order)
 //   QUILLOM_TEST_PAD_BUTTONS=MASK      buttons held from the start (decimal, bit k-1 for
 //                                      button k in the driver's order)
+//   QUILLOM_TEST_PAD_NODE=FIFO         the pad's device node, as SDL tells the program: a pipe
+//                                      that stands in for an evdev node, written on each change
+//                                      of the pad (without it the pad has no node)
 //   QUILLOM_TEST_PAD_IN, _OUT          a pair of pipes on which a thread of the pad's own takes
 //                                      requests and answers them, to move the pad:
 //
@@ -17,6 +20,8 @@
 //                        and released every 0.5 s, the D-pad turning every 0.25 s
 //   button B 0|1         button B (from 0) released or pressed  -> "applied NS"
 //   axis A V             axis A (from 0) at V (-32768..32767)   -> "applied NS"
+//   idle MS              -> "idle" once the program has not polled the pad for MS
+//                        milliseconds (it sleeps), or "busy" when it still polls 30 s later
 //   mark                 forget the program's pad polls so far
 //   polls                -> "polls COUNT MEDIAN_MS P99_MS MAX_MS": the periods between the
 //                        program's pad polls since `mark` (a poll within 1 ms of the one
@@ -53,6 +58,18 @@ int64_t ThreadCpuNs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The stand-in for the pad's device node: held open for writing (so that a reader never sees
+// its end while the pad is there), and written once for each change, as a node gets a report.
+int g_node = -1;
+SDL_Joystick* g_pad = nullptr;
+
+void Report() {
+    if (g_node >= 0) {
+        const char byte = 1;
+        (void)!write(g_node, &byte, 1); // a full pipe is readable already
+    }
 }
 
 // The program's pad polls, stamped as they happen (on the program's own threads).
@@ -118,10 +135,14 @@ private:
             pressed_ = false;
         } else if (std::sscanf(line.c_str(), "button %d %d", &a, &b) == 2) {
             SDL_JoystickSetVirtualButton(pad_, a, b != 0 ? SDL_PRESSED : SDL_RELEASED);
+            Report();
             Answer("applied " + std::to_string(NowNs()));
         } else if (std::sscanf(line.c_str(), "axis %d %d", &a, &b) == 2) {
             SDL_JoystickSetVirtualAxis(pad_, a, Sint16(std::clamp(b, -32768, 32767)));
+            Report();
             Answer("applied " + std::to_string(NowNs()));
+        } else if (std::sscanf(line.c_str(), "idle %d", &a) == 1) {
+            Answer(Idle(int64_t(a) * 1'000'000) ? "idle" : "busy");
         } else if (line == "mark") {
             mark_ = g_poll_count.load(std::memory_order_acquire);
         } else if (line == "polls") {
@@ -143,6 +164,7 @@ public:
                                          (held >> b & 1) != 0 ? SDL_PRESSED : SDL_RELEASED);
         }
         SDL_JoystickSetVirtualHat(pad_, 0, SDL_HAT_CENTERED);
+        Report();
     }
 
     static unsigned long Held() {
@@ -166,6 +188,25 @@ private:
             pressed_ = press;
         }
         SDL_JoystickSetVirtualHat(pad_, 0, kHats[int64_t(t * 4) % std::size(kHats)]);
+        Report();
+    }
+
+    // Waits until the program's last pad poll is `quiet_ns` old; false after 30 s of polls.
+    static bool Idle(int64_t quiet_ns) {
+        const int64_t limit = NowNs() + 30'000'000'000;
+        for (;;) {
+            const size_t n = std::min(g_poll_count.load(std::memory_order_acquire), kMaxPolls);
+            const int64_t last = n > 0 ? g_polls[n - 1] : 0;
+            const int64_t now = NowNs();
+            if (now - last >= quiet_ns) {
+                return true;
+            }
+            if (now > limit) {
+                return false;
+            }
+            const timespec step{0, 5'000'000};
+            nanosleep(&step, nullptr);
+        }
     }
 
     std::string Polls() const {
@@ -224,6 +265,10 @@ void AttachOnce() {
         std::fprintf(stderr, "test pad: %s\n", SDL_GetError());
         return;
     }
+    if (const char* node = std::getenv("QUILLOM_TEST_PAD_NODE"); node != nullptr) {
+        g_node = open(node, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    }
+    g_pad = pad;
     // Left open: the pad stays attached for the program's life.
     PadDriver(pad).Rest(PadDriver::Held());
     std::thread([pad] { PadDriver(pad).Run(); }).detach();
@@ -249,6 +294,15 @@ int SDL_InitSubSystem(Uint32 flags) {
     const int result = real(flags);
     AttachOnce();
     return result;
+}
+
+// The test pad's node is the stand-in pipe; every other pad's is SDL's.
+const char* SDL_JoystickPath(SDL_Joystick* joystick) {
+    static auto* real = Next<const char*(SDL_Joystick*)>("SDL_JoystickPath");
+    if (joystick != nullptr && joystick == g_pad && g_node >= 0) {
+        return std::getenv("QUILLOM_TEST_PAD_NODE");
+    }
+    return real(joystick);
 }
 
 void SDL_JoystickUpdate(void) {

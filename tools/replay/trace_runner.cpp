@@ -105,7 +105,8 @@ bool IsControl(MainForm::ControlKind kind, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-const std::string_view kSuffixes[] = {".visible", ".enabled", ".tooltip", ".colour", ".index"};
+const std::string_view kSuffixes[] = {".visible", ".enabled", ".asleep",
+                                      ".tooltip", ".colour",  ".index"};
 
 std::string Utf8(const QString& s) {
     return s.toStdString();
@@ -247,6 +248,10 @@ int TraceRunner::Run(std::istream& trace, std::ostream& err) {
             return fail(line, e.what());
         }
         RunQueuedNow();
+        // The loop has handled what was waiting, as before it sleeps.
+        if (program_ != nullptr && !ended_) {
+            Form().EventsHandled();
+        }
         if (queued_failure_) {
             return fail(queued_failure_->first, queued_failure_->second);
         }
@@ -316,6 +321,7 @@ const TraceRunner::Command TraceRunner::kCommands[] = {
     {"pad", "pad ID [FIELD=VALUE ...]", 1, Command::kAnyNumber, When::Anytime,
      &TraceRunner::ParsePad},
     {"unplug", "unplug ID", 1, 1, When::Anytime, &TraceRunner::ParseUnplug},
+    {"node", "node ID", 1, 1, When::Anytime, &TraceRunner::ParseNode},
     {"cursor", "cursor X Y", 2, 2, When::Anytime, &TraceRunner::ParseCursor},
     {"clip", "clip RIGHT BOTTOM", 2, 2, When::Anytime, &TraceRunner::ParseClip},
     {"title", "title TEXT", 0, Command::kRestOfLine, When::Anytime, &TraceRunner::ParseTitle},
@@ -434,12 +440,30 @@ TraceRunner::Action TraceRunner::ParsePad(const Args& args) {
             reading.dwButtonNumber = uint32_t(std::popcount(reading.dwButtons));
         }
         host_.PlugPad(id, reading);
+        PadReported(id);
     };
 }
 
 TraceRunner::Action TraceRunner::ParseUnplug(const Args& args) {
     const auto id = uint32_t(Number(args.words[0], 0, SimHost::kPadSlots - 1, "pad id"));
-    return [this, id] { host_.UnplugPad(id); };
+    return [this, id] {
+        host_.UnplugPad(id);
+        // A node hangs up as its pad goes.
+        PadReported(id);
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseNode(const Args& args) {
+    const auto id = uint32_t(Number(args.words[0], 0, SimHost::kPadSlots - 1, "pad id"));
+    return [this, id] { host_.SetPadNode(id, true); };
+}
+
+void TraceRunner::PadReported(uint32_t id) {
+    // What the event loop does when the node of the selected pad turns readable.
+    if (program_ != nullptr && !ended_ && host_.PadHasNode(id) && Form().Asleep() &&
+        state_.PadId == int32_t(id)) {
+        Form().PadReported();
+    }
 }
 
 TraceRunner::Action TraceRunner::ParseCursor(const Args& args) {
@@ -643,6 +667,9 @@ std::string TraceRunner::PrintValue(std::string_view name) {
 std::string TraceRunner::PrintControl(std::string_view name, std::string_view suffix) const {
     const QString qname = FromUtf8(name);
     if (const auto* timer = Form().findChild<FormTimer*>(qname)) {
+        if (suffix == ".asleep") {
+            return timer->Asleep() ? "1" : "0";
+        }
         if (suffix != ".enabled") {
             throw TraceError(Quoted(name) + " is a timer: print " + std::string(name) + ".enabled");
         }

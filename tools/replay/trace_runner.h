@@ -64,6 +64,7 @@ private:
     Action Parse(const Words& w, size_t first);
     Action ParsePad(const Args& args);
     Action ParseUnplug(const Args& args);
+    Action ParseNode(const Args& args);
     Action ParseCursor(const Args& args);
     Action ParseClip(const Args& args);
     Action ParseTitle(const Args& args);
@@ -88,6 +89,8 @@ private:
     std::string PrintControl(std::string_view name, std::string_view suffix) const;
     std::vector<std::string> FileListing() const;
     void RunQueuedNow();
+    // The pad at `id` reported, or went away, on its node: a program asleep on it wakes.
+    void PadReported(uint32_t id);
     void Emit(const std::string& line);
 
     std::ostream& out_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -116,8 +120,17 @@ public:
     bool GetCursorPos(Point& p) override;
     bool GetClipCursor(Rect& r) override;
     std::string ForegroundTitle() override;
+    int PadWakeDescriptor(uint32_t id) override;
+    bool DrainPadWake(uint32_t id) override;
 
 private:
+    // A pad's device node, opened beside SDL only to learn that the pad reported.
+    struct PadNode {
+        SDL_JoystickID instance = -1;
+        int fd = -1;
+    };
+    static void CloseNode(PadNode& node);
+
     // The server's pointer devices as XInput 2 lists them.
     struct PointerDevices {
         // False without XInput 2: nothing below is known then.
@@ -150,6 +163,7 @@ private:
     Atom utf8_string_;
 
     SdlPads pads_;
+    std::array<PadNode, kListedPadIds> nodes_{};
 
     // The keycode pressed for each virtual-key code still down, so that its release lifts the
     // same key even if the keyboard map changed in between.
@@ -180,6 +194,9 @@ LinuxHost::LinuxHost(Display* display, const LinuxHostOptions& options)
 }
 
 LinuxHost::~LinuxHost() {
+    for (PadNode& node : nodes_) {
+        CloseNode(node);
+    }
     pads_.Stop();
     // Lift whatever is still held: the server keeps a synthesized key or button down after its
     // client has gone, and the user would be left with a key that types on its own.
@@ -217,6 +234,61 @@ uint32_t LinuxHost::joyGetPos(uint32_t id, JoyInfo& info) {
 uint32_t LinuxHost::joyGetPosEx(uint32_t id, JoyInfoEx& info) {
     pads_.Update();
     return pads_.Read(id, info) ? kJoyNoError : kJoyErrUnplugged;
+}
+
+// Opened read-only and non-blocking, and never parsed: SDL stays the pad's reader, and every
+// reader of an evdev or hidraw node gets each report. A node that cannot be opened leaves the
+// pad polled.
+int LinuxHost::PadWakeDescriptor(uint32_t id) {
+    if (id >= nodes_.size()) {
+        return -1;
+    }
+    PadNode& node = nodes_[id];
+    const SDL_JoystickID instance = pads_.Instance(id);
+    if (node.fd >= 0 && node.instance == instance) {
+        return node.fd;
+    }
+    CloseNode(node);
+    const std::string path = pads_.NodePath(id);
+    if (instance < 0 || path.empty()) {
+        return -1;
+    }
+    node.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    node.instance = node.fd >= 0 ? instance : -1;
+    return node.fd;
+}
+
+bool LinuxHost::DrainPadWake(uint32_t id) {
+    if (id >= nodes_.size() || nodes_[id].fd < 0) {
+        return false;
+    }
+    PadNode& node = nodes_[id];
+    if (node.instance != pads_.Instance(id)) {
+        CloseNode(node);
+        return false;
+    }
+    // A hidraw node gives one report a read, an evdev node as many events as fit.
+    char buffer[1024];
+    for (;;) {
+        const ssize_t n = ::read(node.fd, buffer, sizeof buffer);
+        if (n > 0 || (n < 0 && errno == EINTR)) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        }
+        // The end of the node (a stand-in pipe without writer) or an error (ENODEV: the pad is
+        // gone).
+        CloseNode(node);
+        return false;
+    }
+}
+
+void LinuxHost::CloseNode(PadNode& node) {
+    if (node.fd >= 0) {
+        ::close(node.fd);
+    }
+    node = {};
 }
 
 // --- keys and buttons -------------------------------------------------------------------------

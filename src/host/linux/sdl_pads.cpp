@@ -347,6 +347,22 @@ bool SdlPads::Read(uint32_t id, JoyInfoEx& info) {
     return true;
 }
 
+SDL_JoystickID SdlPads::Instance(uint32_t id) const {
+    return id < slots_.size() && slots_[id].joystick != nullptr ? slots_[id].instance : -1;
+}
+
+std::string SdlPads::NodePath(uint32_t id) const {
+    if (id >= slots_.size() || slots_[id].joystick == nullptr) {
+        return {};
+    }
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+    const char* path = SDL_JoystickPath(slots_[id].joystick);
+    return path != nullptr ? path : "";
+#else
+    return {};
+#endif
+}
+
 PadListing SdlPads::Describe(uint32_t id) {
     PadListing listing;
     Slot* slot = At(id);

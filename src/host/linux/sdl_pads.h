@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include <SDL.h>
 
@@ -36,6 +37,12 @@ public:
     bool Read(uint32_t id, JoyInfoEx& info);
 
     PadListing Describe(uint32_t id);
+
+    // The pad at `id` now, as SDL numbers it while it stays attached; -1 when none is there.
+    SDL_JoystickID Instance(uint32_t id) const;
+    // The device node SDL reads the pad at `id` from (an evdev or hidraw node); empty when
+    // there is none (SDL's virtual pads) or no pad is there.
+    std::string NodePath(uint32_t id) const;
 
 private:
     struct Slot {

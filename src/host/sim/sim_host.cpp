@@ -79,6 +79,26 @@ bool SimHost::PadAttached(uint32_t id) const {
     return id < kPadSlots && pads_[id].attached;
 }
 
+void SimHost::SetPadNode(uint32_t id, bool has_node) {
+    if (id < kPadSlots) {
+        pads_[id].node = has_node;
+    }
+}
+
+bool SimHost::PadHasNode(uint32_t id) const {
+    return id < kPadSlots && pads_[id].node;
+}
+
+int SimHost::PadWakeDescriptor(uint32_t id) {
+    // A number no real descriptor of a test has: the host of a simulated machine opens none.
+    constexpr int kStandIn = 1 << 20;
+    return PadAttached(id) && PadHasNode(id) ? kStandIn + int(id) : -1;
+}
+
+bool SimHost::DrainPadWake(uint32_t id) {
+    return PadAttached(id) && PadHasNode(id);
+}
+
 uint32_t SimHost::joyGetPos(uint32_t id, JoyInfo& info) {
     if (!PadAttached(id)) {
         return kJoyErrUnplugged;

@@ -59,6 +59,11 @@ public:
     // The current reading of the pad at `id`; writable so a test can move one field.
     JoyInfoEx& PadReading(uint32_t id);
     bool PadAttached(uint32_t id) const;
+    // The pad at `id` has a device node, so that it can wake a sleeping program: while it is
+    // attached PadWakeDescriptor gives a stand-in number (nothing can wait on it: whoever
+    // drives this host tells the program when the pad reported).
+    void SetPadNode(uint32_t id, bool has_node);
+    bool PadHasNode(uint32_t id) const;
 
     void SetCursor(int32_t x, int32_t y) { cursor_ = {x, y}; }
     Point Cursor() const { return cursor_; }
@@ -85,11 +90,14 @@ public:
     bool GetCursorPos(Point& p) override;
     bool GetClipCursor(Rect& r) override;
     std::string ForegroundTitle() override;
+    int PadWakeDescriptor(uint32_t id) override;
+    bool DrainPadWake(uint32_t id) override;
 
 private:
     struct Pad {
         bool attached = false;
         bool failing = false;
+        bool node = false;
         JoyInfoEx reading = RestingPadReading();
     };
 

@@ -1,0 +1,147 @@
+// The ticks asleep while nothing can change. A tick reads the pad and the state; the cursor,
+// the clip rectangle and the foreground title only at a chord (a change of the pad) or from
+// the other timers. So once a main tick and a holds expiry have sent nothing and changed
+// nothing, the pad sample included, the next ones would do the same until the pad reports or
+// something else changes the state: the ticks' clocks stop then, and the pad's wake descriptor
+// or the event loop starts them again.
+#include "mainwindow/main_form.h"
+
+#include <QSocketNotifier>
+
+#include "engine/engine.h"
+#include "mainwindow/form_timer.h"
+
+namespace quillom {
+
+void MainForm::RunMainTick() {
+    // Read away the pad's reports before it is polled: one that comes later stays waiting and
+    // wakes the ticks should they sleep after this one.
+    DrainPadWake();
+    const MapperState before = s_;
+    const uint64_t outputs = host_.Outputs();
+    MainTick(s_, host_, *this);
+    StageRan(Stage::Main, s_ == before && host_.Outputs() == outputs);
+}
+
+void MainForm::RunHolds() {
+    if (!s_.AnalogMode || !s_.SimulationOn) {
+        StageRan(Stage::Holds, true);
+        return;
+    }
+    const MapperState before = s_;
+    const uint64_t outputs = host_.Outputs();
+    UpdateHolds(s_, host_);
+    StageRan(Stage::Holds, s_ == before && host_.Outputs() == outputs);
+}
+
+void MainForm::StageRan(Stage stage, bool quiet) {
+    if (!quiet) {
+        // Both stages must run once more on what changed before anything may sleep.
+        main_quiet_ = false;
+        holds_quiet_ = false;
+        Wake(false);
+        return;
+    }
+    (stage == Stage::Main ? main_quiet_ : holds_quiet_) = true;
+    if (!asleep_ && MaySleep()) {
+        Sleep();
+    }
+}
+
+bool MainForm::MaySleep() {
+    // Within a yield of a running tick the tick is not over yet.
+    if (ended_ || s_.TickBusy || !main_quiet_) {
+        return false;
+    }
+    // The holds stage works while the pad is in analog mode and output flows; its own quiet
+    // expiry counts only then.
+    if (TimerMouseKey->Enabled() && s_.AnalogMode && s_.SimulationOn && !holds_quiet_) {
+        return false;
+    }
+    if (s_.PadId == kNoPad) {
+        return true; // nothing is polled
+    }
+    // A pad that stopped answering is polled as always until it is back: the pad library
+    // notices its return only when polled.
+    if (!host_.LastReadAnswered()) {
+        return false;
+    }
+    const int fd = host_.PadWakeDescriptor(uint32_t(s_.PadId));
+    if (fd < 0) {
+        return false; // a pad that cannot wake the ticks is polled
+    }
+    WatchPadWake(fd);
+    return true;
+}
+
+void MainForm::Sleep() {
+    asleep_ = true;
+    rest_state_ = s_;
+    TimerMain->SetAsleep(true);
+    TimerMouseKey->SetAsleep(true);
+    // Turns readable at once should the pad have reported since the last tick's drain.
+    if (pad_wake_ != nullptr && s_.PadId != kNoPad) {
+        pad_wake_->setEnabled(true);
+    }
+}
+
+void MainForm::Wake(bool tick_now) {
+    if (!asleep_ || ended_) {
+        return;
+    }
+    asleep_ = false;
+    if (pad_wake_ != nullptr) {
+        pad_wake_->setEnabled(false);
+    }
+    TimerMain->SetAsleep(false);
+    TimerMouseKey->SetAsleep(false);
+    if (tick_now) {
+        TimerMain->Fire();
+    }
+}
+
+void MainForm::PadReported() {
+    if (pad_wake_ != nullptr) {
+        pad_wake_->setEnabled(false);
+    }
+    // The stages stay quiet as they were: should the tick find the same sample (a report of
+    // nothing the record shows), the ticks sleep again at once.
+    Wake(true);
+}
+
+void MainForm::EventsHandled() {
+    if (asleep_ && !(s_ == rest_state_)) {
+        // What the stages found quiet was another state.
+        main_quiet_ = false;
+        holds_quiet_ = false;
+        Wake(false);
+    }
+}
+
+void MainForm::WatchPadWake(int fd) {
+    if (fd == pad_wake_fd_) {
+        return;
+    }
+    pad_wake_.reset();
+    pad_wake_fd_ = fd;
+    // Driven by hand (tests, the replay tool), whoever drives the window tells it of reports.
+    if (clocks_run_) {
+        pad_wake_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        pad_wake_->setEnabled(false);
+        connect(pad_wake_.get(), &QSocketNotifier::activated, this, [this] { PadReported(); });
+    }
+}
+
+void MainForm::DrainPadWake() {
+    if (pad_wake_fd_ < 0 || s_.PadId == kNoPad) {
+        return;
+    }
+    if (!host_.DrainPadWake(uint32_t(s_.PadId))) {
+        // Closed by the host (the pad went away, or another pad is selected now): the next
+        // sleep asks for the selected pad's descriptor again.
+        pad_wake_.reset();
+        pad_wake_fd_ = -1;
+    }
+}
+
+} // namespace quillom
