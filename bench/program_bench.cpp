@@ -38,6 +38,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -237,6 +238,64 @@ Seen Look(Display* d) {
     return s;
 }
 
+// Every key going down or up on the server, as XInput 2 raw events to the observer: the probes
+// of keys sleep on its connection until one comes, rather than asking the server again and
+// again.
+class RawKeys {
+public:
+    explicit RawKeys(Display* d) : display_(d) {
+        int event = 0;
+        int error = 0;
+        int major = 2;
+        int minor = 0;
+        if (!XQueryExtension(d, "XInputExtension", &opcode_, &event, &error) ||
+            XIQueryVersion(d, &major, &minor) != Success) {
+            opcode_ = -1;
+            return;
+        }
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+        XISelectEvents(d, DefaultRootWindow(d), &mask, 1);
+        XSync(d, False);
+    }
+
+    // Forgets the events so far.
+    void Drain() {
+        XSync(display_, False);
+        while (XPending(display_) > 0) {
+            XEvent e;
+            XNextEvent(display_, &e);
+        }
+    }
+
+    // The moment the next raw key event arrived, or nothing by `deadline_ns`.
+    std::optional<int64_t> Next(int64_t deadline_ns) {
+        for (;;) {
+            while (XPending(display_) > 0) {
+                const int64_t at = NowNs();
+                XEvent e;
+                XNextEvent(display_, &e);
+                if (e.type == GenericEvent && e.xcookie.extension == opcode_ &&
+                    (e.xcookie.evtype == XI_RawKeyPress || e.xcookie.evtype == XI_RawKeyRelease)) {
+                    return at;
+                }
+            }
+            const int64_t left_ms = (deadline_ns - NowNs()) / 1'000'000;
+            if (left_ms <= 0 || opcode_ < 0) {
+                return std::nullopt;
+            }
+            pollfd p{ConnectionNumber(display_), POLLIN, 0};
+            poll(&p, 1, int(left_ms));
+        }
+    }
+
+private:
+    Display* display_;
+    int opcode_ = -1;
+};
+
 double Percentile(const std::vector<double>& sorted, double p) {
     if (sorted.empty()) {
         return NAN;
@@ -400,6 +459,7 @@ int Run(const Options& o) {
         return 1;
     }
     const Window game = MakeGameWindow(observer);
+    RawKeys raw_keys(observer);
 
     char dir_template[] = "/tmp/quillom-bench-XXXXXX";
     const std::string dir = mkdtemp(dir_template);
@@ -463,6 +523,17 @@ int Run(const Options& o) {
     auto probe = [&](const std::string& change, bool cursor, std::vector<double>& out,
                      bool from_rest = false) {
         SleepNs(from_rest ? rest_pause(rng) : pause(rng));
+        if (!cursor) {
+            // A key: the server's raw key event wakes the observer the moment it is sent.
+            raw_keys.Drain();
+            const int64_t t0 = pad.Apply(change);
+            if (const std::optional<int64_t> t1 = raw_keys.Next(t0 + 300'000'000)) {
+                out.push_back(double(*t1 - t0) / 1e6);
+            } else {
+                ++missed;
+            }
+            return;
+        }
         const Seen before = Look(observer);
         const int64_t t0 = pad.Apply(change);
         for (;;) {
@@ -494,6 +565,13 @@ int Run(const Options& o) {
     }
     std::sort(key_ms.begin(), key_ms.end());
     std::sort(cursor_ms.begin(), cursor_ms.end());
+    if (std::getenv("QUILLOM_BENCH_PROBES") != nullptr) {
+        // Each press and release from rest in order, for a look at what is slow.
+        for (double ms : rest_key_ms) {
+            std::fprintf(stderr, "%.3f ", ms);
+        }
+        std::fprintf(stderr, "\n");
+    }
     std::sort(rest_key_ms.begin(), rest_key_ms.end());
 
     const Memory end_memory = TreeMemory(program);

@@ -7,7 +7,10 @@
 //
 // Prints `NAME.rest.cpu_percent=VALUE`, `NAME.rest.wakes_per_s=VALUE` and the periods between
 // its wakes (`NAME.polls.period_median_ms`, `_p99_ms`, `_max_ms`), the machine's own spread of a
-// timer's wakes.
+// timer's wakes. Then the floor under a mapper that sleeps at rest: how long a process asleep
+// for 150-250 ms takes to wake when another, on the other processor, writes to its pipe
+// (`NAME.rest_wake.median_ms`, `_p90_ms`, `_max_ms`), as a pad's report wakes a sleeping
+// program.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,8 +20,12 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <random>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/timerfd.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,6 +45,64 @@ int64_t Switches() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_nvcsw + u.ru_nivcsw;
+}
+
+void PinTo(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+double At(std::vector<double>& sorted, double p) {
+    return sorted[std::min(sorted.size() - 1, size_t(std::ceil(p * double(sorted.size())) - 1))];
+}
+
+// A child asleep on a pipe, woken by this process on the other processor after a rest; each
+// wake's latency in milliseconds.
+std::vector<double> RestWakes(int count) {
+    int to_child[2];
+    int from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+        return {};
+    }
+    const bool two = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(to_child[1]);
+        close(from_child[0]);
+        if (two) {
+            PinTo(1);
+        }
+        for (int64_t sent = 0; read(to_child[0], &sent, sizeof sent) == sizeof sent;) {
+            const int64_t woke = NowNs(CLOCK_MONOTONIC);
+            (void)!write(from_child[1], &woke, sizeof woke);
+        }
+        _exit(0);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    if (two) {
+        PinTo(0);
+    }
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<long> rest(150'000'000, 250'000'000);
+    std::vector<double> wakes;
+    for (int i = 0; i < count; ++i) {
+        const timespec pause{0, rest(rng)};
+        nanosleep(&pause, nullptr);
+        const int64_t sent = NowNs(CLOCK_MONOTONIC);
+        int64_t woke = 0;
+        if (write(to_child[1], &sent, sizeof sent) != sizeof sent ||
+            read(from_child[0], &woke, sizeof woke) != sizeof woke) {
+            break;
+        }
+        wakes.push_back(double(woke - sent) / 1e6);
+    }
+    close(to_child[1]);
+    close(from_child[0]);
+    waitpid(child, nullptr, 0);
+    return wakes;
 }
 
 } // namespace
@@ -108,5 +173,13 @@ int main(int argc, char** argv) {
     std::printf("%s.polls.period_median_ms=%.3f\n", label.c_str(), at(0.5));
     std::printf("%s.polls.period_p99_ms=%.3f\n", label.c_str(), at(0.99));
     std::printf("%s.polls.period_max_ms=%.3f\n", label.c_str(), periods_ms.back());
+
+    std::vector<double> wakes = RestWakes(40);
+    if (!wakes.empty()) {
+        std::sort(wakes.begin(), wakes.end());
+        std::printf("%s.rest_wake.median_ms=%.3f\n", label.c_str(), At(wakes, 0.5));
+        std::printf("%s.rest_wake.p90_ms=%.3f\n", label.c_str(), At(wakes, 0.9));
+        std::printf("%s.rest_wake.max_ms=%.3f\n", label.c_str(), wakes.back());
+    }
     return 0;
 }

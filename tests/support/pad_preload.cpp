@@ -135,12 +135,15 @@ private:
             pressed_ = false;
         } else if (std::sscanf(line.c_str(), "button %d %d", &a, &b) == 2) {
             SDL_JoystickSetVirtualButton(pad_, a, b != 0 ? SDL_PRESSED : SDL_RELEASED);
+            // The change's moment is taken before the node tells the program of it.
+            const int64_t at = NowNs();
             Report();
-            Answer("applied " + std::to_string(NowNs()));
+            Answer("applied " + std::to_string(at));
         } else if (std::sscanf(line.c_str(), "axis %d %d", &a, &b) == 2) {
             SDL_JoystickSetVirtualAxis(pad_, a, Sint16(std::clamp(b, -32768, 32767)));
+            const int64_t at = NowNs();
             Report();
-            Answer("applied " + std::to_string(NowNs()));
+            Answer("applied " + std::to_string(at));
         } else if (std::sscanf(line.c_str(), "idle %d", &a) == 1) {
             Answer(Idle(int64_t(a) * 1'000'000) ? "idle" : "busy");
         } else if (line == "mark") {
