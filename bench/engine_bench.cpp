@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "host/sim/sim_host.h"
-#include "support/fake_controls.h"
+#include "support/fake_view.h"
 
 namespace quillom {
 namespace {
@@ -29,12 +29,12 @@ struct Rig {
         host.PlugPad(0, pad);
         s.PadId = 0;
         s.Trigger1Rest = s.Trigger2Rest = 32767;
-        TrackCentre(s, host, ui);
+        TrackCentre(s, host);
         s.SimulationOn = true;
     }
     MapperState s;
     SimHost host;
-    test::FakeControls ui;
+    test::FakeView ui;
 };
 
 const uint32_t kPovCycle[] = {0, 4500, 9000, 13500, 18000, 22500, 27000, 31500, 65535};

@@ -9,7 +9,7 @@
 
 #include "engine/engine.h"
 #include "host/sim/sim_host.h"
-#include "support/fake_controls.h"
+#include "support/fake_view.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ApplyStartupValues(s, 10);
     RestoreDefaults(s);
     ReadProfile(in, s);
-    test::FakeControls ui(s);
+    test::FakeView ui(s);
     SimHost host;
     host.SetLogging(false);
     host.SetClip({0, 0, in.Int(), in.Int()});
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.PlugPad(0, RestingPadReading());
     s.PadId = 0;
     s.SimulationOn = true;
-    TrackCentre(s, host, ui);
+    TrackCentre(s, host);
     bool holds_in_yield = false;
     ui.on_yield = [&] {
         if (holds_in_yield) {
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             SetSimulationOn(s, host, !s.SimulationOn);
             break;
         case 6:
-            TrackCentre(s, host, ui);
+            TrackCentre(s, host);
             break;
         default:
             break;

@@ -6,19 +6,26 @@ namespace quillom {
 
 namespace {
 
-void RunChord(MapperState& s, Host& host, Controls& ui, int32_t button) {
+// Turns the option over; the window shows it, and what the option's control does on a change
+// has run when this returns.
+void FlipOption(MapperState& s, StateView& view, bool MapperState::*option) {
+    s.*option = !(s.*option);
+    view.FieldChanged(option);
+}
+
+void RunChord(MapperState& s, Host& host, StateView& view, int32_t button) {
     switch (button) {
     case 1:
-        ui.FlipCheck(CheckBox::CheckYc);
+        FlipOption(s, view, &MapperState::RangedMode);
         break;
     case 2:
-        ui.FlipCheck(CheckBox::CheckSZYD);
+        FlipOption(s, view, &MapperState::DpadMoves);
         break;
     case 5:
-        SetCentreAtCursor(s, host, ui);
+        SetCentreAtCursor(s, host, view);
         break;
     case 6:
-        ui.FlipCheck(CheckBox::CheckAutoa);
+        FlipOption(s, view, &MapperState::StickAutoAttack);
         break;
     default:
         break;
@@ -46,7 +53,7 @@ void SendKey(Host& host, int32_t code, bool up) {
     host.keybd_event(uint8_t(code), 0, up ? kKeyEventKeyUp : 0, 0);
 }
 
-void SendButtonKeys(MapperState& s, Host& host, Controls& ui) {
+void SendButtonKeys(MapperState& s, Host& host, StateView& view) {
     for (int32_t i = 1; i <= kPadButtons; ++i) {
         if (s.Pressed[i]) {
             if (s.ButtonAuto[i] && s.ButtonKeys[i] >= 1) {
@@ -54,7 +61,7 @@ void SendButtonKeys(MapperState& s, Host& host, Controls& ui) {
                 // the yield rebound the button; a release in the yield has let go of it.
                 s.HeldTapKey = s.ButtonKeys[i];
                 SendKey(host, s.HeldTapKey, false);
-                ui.Yield();
+                view.Yield();
                 if (s.HeldTapKey != 0) {
                     SendKey(host, s.HeldTapKey, true);
                     s.HeldTapKey = 0;
@@ -71,7 +78,7 @@ void SendButtonKeys(MapperState& s, Host& host, Controls& ui) {
             if (s.HeldButtonKeys[i] >= 1) {
                 SendKey(host, s.HeldButtonKeys[i], false);
             }
-            ui.Yield();
+            view.Yield();
             if (s.ReleasedInTick) {
                 return;
             }
@@ -81,7 +88,7 @@ void SendButtonKeys(MapperState& s, Host& host, Controls& ui) {
             }
             s.Latched[i] = false;
             if (s.Pressed[kChordModifier]) {
-                RunChord(s, host, ui, i);
+                RunChord(s, host, view, i);
             }
             // To the code the press went down with. No test for codes below 1: an unbound 0
             // releases virtual key 0.

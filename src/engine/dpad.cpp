@@ -61,7 +61,7 @@ void SendTriggerKeys(MapperState& s, Host& host) {
                   s.HeldTriggerKey2);
 }
 
-void SendDpadKeys(MapperState& s, Host& host, Controls& ui) {
+void SendDpadKeys(MapperState& s, Host& host, StateView& view) {
     const int32_t pov = AxisValue(s.Sample.dwPOV);
     // Each direction remembers its key's code when it is taken as pressed (down included,
     // though down without movement mode sends none): its key-up goes to that code.
@@ -102,7 +102,7 @@ void SendDpadKeys(MapperState& s, Host& host, Controls& ui) {
                     SendKey(host, e.held_key, true);
                 }
                 s.MouseLocked = !s.MouseLocked;
-                ui.SetLabelMsSTCaption(s.MouseLocked ? "已经锁定鼠标" : "鼠标已解锁");
+                view.FieldChanged(&MapperState::MouseLocked);
             }
             if (is_down) {
                 s.PovDownKeySent = false;

@@ -1,12 +1,13 @@
 // The engine's stages. Each works on the one MapperState and reaches the machine only through
-// the Host and the window only through Controls. All run on the window thread.
+// the Host; it changes its fields itself and tells the window through the StateView. All run on
+// the window thread.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/controls.h"
 #include "engine/mapper_state.h"
 #include "engine/sample.h"
+#include "engine/state_view.h"
 #include "host/host.h"
 #include "keys/virtual_keys.h"
 
@@ -15,26 +16,27 @@ namespace quillom {
 // --- The 5 ms tick -------------------------------------------------------------------------
 // Re-entry guard, one poll of the selected pad, analog-mode test, buttons, lamps, sticks, the
 // dispatch stages while SimulationOn, and the live radius adjustment.
-void MainTick(MapperState& s, Host& host, Controls& ui);
+void MainTick(MapperState& s, Host& host, StateView& view);
 
 // --- Cursor geometry -----------------------------------------------------------------------
-// Centre from the clip rectangle, while Timer1 runs.
-void TrackCentre(MapperState& s, Host& host, Controls& ui);
-// AttackRadius := CentreX * value / maximum of HScroll1.
-void RecomputeAttackRadius(MapperState& s, const Controls& ui);
+// Centre from the clip rectangle, while CentreTracked.
+void TrackCentre(MapperState& s, Host& host);
+// AttackRadius := CentreX * AttackPercentInRange / the top of the attack percent's range.
+void RecomputeAttackRadius(MapperState& s);
 // Puts the move (attack) target onto its circle, in the direction in which it lay.
 void ProjectMoveTarget(MapperState& s);
 void ProjectAttackTarget(MapperState& s);
 // Gives the step (dx, dy) the length r, keeping its quadrant. Leaves it alone when dy is 0.
 void RescaleStep(int32_t& dx, int32_t& dy, int32_t r);
-// Button 9 held: the sticks' horizontal side steps the attack and walk-radius bars.
-void AdjustRadiiLive(MapperState& s, Controls& ui);
+// Button 9 held: the sticks' horizontal side steps the attack percent and the walk radius,
+// one a tick within their ranges.
+void AdjustRadiiLive(MapperState& s, StateView& view);
 // Button 9 with button 5 released: the centre becomes the cursor position for good.
-void SetCentreAtCursor(MapperState& s, Host& host, Controls& ui);
+void SetCentreAtCursor(MapperState& s, Host& host, StateView& view);
 
 // --- Sticks --------------------------------------------------------------------------------
 // Stick targets, the previews, and then, while SimulationOn, placement or free movement.
-void MapSticks(MapperState& s, Host& host, Controls& ui);
+void MapSticks(MapperState& s, Host& host, StateView& view);
 // One accelerating relative step along `reading`.
 void StepCursorRelative(MapperState& s, Host& host, const StickReading& reading);
 
@@ -45,13 +47,13 @@ void UpdateHolds(MapperState& s, Host& host);
 // --- Buttons -------------------------------------------------------------------------------
 // Per-button keys, auto taps and the button-9 chords. Yields after each tap's key-down and
 // after each newly taken press.
-void SendButtonKeys(MapperState& s, Host& host, Controls& ui);
+void SendButtonKeys(MapperState& s, Host& host, StateView& view);
 // The pad buttons that act as the left and right mouse buttons.
 void SendClickButtons(MapperState& s, Host& host);
 
 // --- D-pad and triggers --------------------------------------------------------------------
 void SendTriggerKeys(MapperState& s, Host& host);
-void SendDpadKeys(MapperState& s, Host& host, Controls& ui);
+void SendDpadKeys(MapperState& s, Host& host, StateView& view);
 void MoveByDpad(MapperState& s, Host& host);
 
 // --- Output helpers ------------------------------------------------------------------------

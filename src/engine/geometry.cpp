@@ -11,6 +11,22 @@ namespace {
 // Slightly less than pi/2: the angle of a target straight left or right of the centre.
 constexpr double kSideAngle = 1.5707963;
 
+constexpr const StateField& kAttackPercent = FieldRow(&MapperState::AttackPercent);
+constexpr const StateField& kWalkRadius = FieldRow(&MapperState::WalkRadius);
+
+// Moves the setting's value last taken within its range by `delta`. A value outside the range
+// is not taken: nothing changes. Otherwise the setting and that value both become the new one,
+// and the window shows it.
+void StepSetting(MapperState& s, StateView& view, const StateField& setting, int32_t delta) {
+    const int64_t value = int64_t(s.*setting.in_range) + delta;
+    if (!setting.range->Admits(s, value)) {
+        return;
+    }
+    s.*std::get<int32_t MapperState::*>(setting.member) = int32_t(value);
+    s.*setting.in_range = int32_t(value);
+    view.FieldChanged(setting.member);
+}
+
 void ProjectTarget(const MapperState& s, int32_t& x, int32_t& y, int32_t radius) {
     const auto dx = FitInt32(int64_t(x) - s.CentreX);
     const auto dy = FitInt32(int64_t(y) - s.CentreY);
@@ -30,8 +46,8 @@ void ProjectTarget(const MapperState& s, int32_t& x, int32_t& y, int32_t radius)
 
 } // namespace
 
-void TrackCentre(MapperState& s, Host& host, Controls& ui) {
-    if (!ui.Timer1Running()) {
+void TrackCentre(MapperState& s, Host& host) {
+    if (!s.CentreTracked) {
         return;
     }
     Rect clip;
@@ -44,12 +60,12 @@ void TrackCentre(MapperState& s, Host& host, Controls& ui) {
     if (auto x = RoundToInt32(clip.right / 2.0)) {
         s.CentreX = *x;
     }
-    RecomputeAttackRadius(s, ui);
+    RecomputeAttackRadius(s);
 }
 
-void RecomputeAttackRadius(MapperState& s, const Controls& ui) {
-    const int32_t percent = ui.BarValue(ScrollBar::HScroll1);
-    const int32_t maximum = ui.BarMax(ScrollBar::HScroll1);
+void RecomputeAttackRadius(MapperState& s) {
+    const int32_t percent = s.AttackPercentInRange;
+    const int32_t maximum = kAttackPercent.range->Max(s);
     const auto product = FitInt32(int64_t(s.CentreX) * percent);
     if (!product || maximum == 0) {
         return;
@@ -85,47 +101,49 @@ void RescaleStep(int32_t& dx, int32_t& dy, int32_t r) {
     }
 }
 
-void AdjustRadiiLive(MapperState& s, Controls& ui) {
+void AdjustRadiiLive(MapperState& s, StateView& view) {
     if (!s.Pressed[9]) {
         return;
     }
     if (s.AttackX > s.CentreX) {
-        ui.StepBar(ScrollBar::HScroll1, +1);
-        ui.Yield();
-        s.AttackPercent = ui.BarValue(ScrollBar::HScroll1);
+        StepSetting(s, view, kAttackPercent, +1);
+        view.Yield();
+        s.AttackPercent = s.AttackPercentInRange;
     }
     if (s.AttackX < s.CentreX) {
-        ui.StepBar(ScrollBar::HScroll1, -1);
-        ui.Yield();
-        s.AttackPercent = ui.BarValue(ScrollBar::HScroll1);
+        StepSetting(s, view, kAttackPercent, -1);
+        view.Yield();
+        s.AttackPercent = s.AttackPercentInRange;
     }
-    RecomputeAttackRadius(s, ui);
+    RecomputeAttackRadius(s);
+    const SettingRange& walk = *kWalkRadius.range;
     if (s.MoveX > s.CentreX) {
-        ui.StepBar(ScrollBar::HScrollWaklL, +1);
-        ui.Yield();
-        s.WalkRadius = ui.BarValue(ScrollBar::HScrollWaklL);
-        if (s.WalkRadius > s.WalkRadiusMax) {
-            s.WalkRadius = s.WalkRadiusMax;
+        StepSetting(s, view, kWalkRadius, +1);
+        view.Yield();
+        s.WalkRadius = s.WalkRadiusInRange;
+        if (s.WalkRadius > walk.Max(s)) {
+            s.WalkRadius = walk.Max(s);
         }
     }
     if (s.MoveX < s.CentreX) {
-        ui.StepBar(ScrollBar::HScrollWaklL, -1);
-        ui.Yield();
-        s.WalkRadius = ui.BarValue(ScrollBar::HScrollWaklL);
-        if (s.WalkRadius < kWalkRadiusMin) {
-            s.WalkRadius = kWalkRadiusMin;
+        StepSetting(s, view, kWalkRadius, -1);
+        view.Yield();
+        s.WalkRadius = s.WalkRadiusInRange;
+        if (s.WalkRadius < walk.min) {
+            s.WalkRadius = walk.min;
         }
     }
 }
 
-void SetCentreAtCursor(MapperState& s, Host& host, Controls& ui) {
-    ui.StopTimer1();
+void SetCentreAtCursor(MapperState& s, Host& host, StateView& view) {
+    s.CentreTracked = false;
+    view.FieldChanged(&MapperState::CentreTracked);
     Point cursor;
     if (host.GetCursorPos(cursor)) {
         s.CentreY = cursor.y;
         s.CentreX = cursor.x;
     }
-    RecomputeAttackRadius(s, ui);
+    RecomputeAttackRadius(s);
 }
 
 } // namespace quillom

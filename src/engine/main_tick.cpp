@@ -27,7 +27,7 @@ void ReleaseStickAttack(MapperState& s, Host& host) {
 
 } // namespace
 
-void MainTick(MapperState& s, Host& host, Controls& ui) {
+void MainTick(MapperState& s, Host& host, StateView& view) {
     // A tick entered again from a yield of the running one is turned away; the running tick
     // clears the flag when it ends.
     if (s.TickBusy) {
@@ -44,19 +44,19 @@ void MainTick(MapperState& s, Host& host, Controls& ui) {
                 ReleaseStickHolds(s, host);
             }
             DecodeButtons(s, s.Sample.dwButtons);
-            ui.ShowPadState();
-            MapSticks(s, host, ui);
+            view.ShowPadState();
+            MapSticks(s, host, view);
             if (s.SimulationOn) {
                 SendTriggerKeys(s, host);
-                SendButtonKeys(s, host, ui);
+                SendButtonKeys(s, host, view);
                 // A release at one of its yields ends the dispatch of this tick.
                 if (!s.ReleasedInTick) {
-                    SendDpadKeys(s, host, ui);
+                    SendDpadKeys(s, host, view);
                     MoveByDpad(s, host);
                     SendClickButtons(s, host);
                 }
             }
-            AdjustRadiiLive(s, ui);
+            AdjustRadiiLive(s, view);
         } else {
             // The pad stopped answering (unplugged, its battery gone): what it held is let go
             // now rather than whenever it answers again.

@@ -13,14 +13,15 @@ namespace {
 // has. Once it names one more, kMapperStateFieldCount is one short and the table must grow a row
 // for the new field; a row that repeats another is refused by the check after it. So every field
 // has exactly one row.
-constexpr std::size_t kMapperStateFieldCount = 71;
+constexpr std::size_t kMapperStateFieldCount = 74;
 
 [[maybe_unused]] void CountMapperStateFields(MapperState& s) {
     [[maybe_unused]] auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16,
                             f17, f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30,
                             f31, f32, f33, f34, f35, f36, f37, f38, f39, f40, f41, f42, f43, f44,
                             f45, f46, f47, f48, f49, f50, f51, f52, f53, f54, f55, f56, f57, f58,
-                            f59, f60, f61, f62, f63, f64, f65, f66, f67, f68, f69, f70, f71] = s;
+                            f59, f60, f61, f62, f63, f64, f65, f66, f67, f68, f69, f70, f71,
+                            f72, f73, f74] = s;
 }
 
 // The sample's thirteen fields and its room.
@@ -58,6 +59,26 @@ static_assert(std::size(kSampleFields) + 1 == 14,
               "kSampleFields needs one row for every field of JoyInfoEx but its room");
 static_assert(RowsNameDistinctFields(), "two rows of a field table name the same field");
 
+// A stored field has a place in the file and a live one none; a range comes with numbers only,
+// and the value taken within it needs a range.
+constexpr bool RowsDescribeTheirFields() {
+    for (const StateField& row : kStateFields) {
+        const bool placed = row.place.line >= 1 && row.place.item >= 1;
+        if (placed != (row.use == FieldUse::kProfile)) {
+            return false;
+        }
+        const bool number = std::holds_alternative<int32_t MapperState::*>(row.member);
+        if ((row.range && !number) || (row.in_range != nullptr && !row.range)) {
+            return false;
+        }
+        if (row.zero_reads_as_default && row.restored.kind != FieldDefault::Kind::kValue) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RowsDescribeTheirFields(), "a row of the field table describes its field wrongly");
+
 } // namespace
 
 void ApplyStartupValues(MapperState& s, int32_t mouse_speed_bar_value) {
@@ -69,49 +90,26 @@ void ApplyStartupValues(MapperState& s, int32_t mouse_speed_bar_value) {
     s.PadId = kNoPad;
     s.Sample.dwSize = kSampleSize;
     s.Sample.dwFlags = kJoyReturnAll;
+    s.CentreTracked = true;
+    for (const StateField& row : kStateFields) {
+        if (row.in_range != nullptr) {
+            s.*row.in_range = row.range->min;
+        }
+    }
 }
 
 void RestoreDefaults(MapperState& s) {
-    s.MouseLocked = true;
-    s.WalkRadius = 50;
-    s.AttackRadius = 200;
-    s.WalkRadiusMax = 140;
-    s.FollowKey = 87;
-    s.SpareKey = 0;
-    s.RangedMode = false;
-    s.ButtonKeys.Fill(0);
-    s.ButtonAuto.Fill(false);
-    s.ButtonKeys[1] = 49;
-    s.ButtonKeys[2] = 50;
-    s.ButtonKeys[3] = 51;
-    s.ButtonKeys[4] = 52;
-    s.ButtonKeys[7] = 32;
-    s.ButtonKeys[8] = 81;
-    s.ButtonKeys[5] = 0;
-    s.ButtonKeys[6] = 0;
-    s.ButtonKeys[9] = 18;
-    s.ButtonKeys[10] = 27;
-    s.ButtonKeys[11] = 90;
-    s.ButtonKeys[12] = 9;
-    s.LeftClickButton = 5;
-    s.RightClickButton = 6;
-    s.TriggerKey1 = 0;
-    s.TriggerKey2 = 0;
-    s.PovUpKey = 84;
-    s.PovDownKey = 74;
-    s.PovLeftKey = 83;
-    s.PovRightKey = 67;
-    s.RightStickMoves = false;
-    s.SwapLeftAxes = false;
-    s.SwapRightAxes = false;
-    s.SimulateAlways = true;
-    s.StickAutoAttack = true;
-    for (int32_t k = 1; k <= kPovAngleCount; ++k) {
-        s.PovAngles[k] = (k - 1) * 9000;
+    for (const StateField& row : kStateFields) {
+        const FieldDefault& d = row.restored;
+        if (d.kind == FieldDefault::Kind::kKept) {
+            continue;
+        }
+        for (int32_t k = 1; k <= ElementCount(row.member); ++k) {
+            const int32_t value = d.kind == FieldDefault::Kind::kEach ? d.each(k) : d.value;
+            std::visit([&]<typename T>(T* element) { *element = T(value); },
+                       *ElementOf(s, row.member, k));
+        }
     }
-    s.AttackPercent = 20;
-    s.DpadMoves = false;
-    s.ExtendedAxis = false;
 }
 
 bool AnythingHeld(const MapperState& s) {

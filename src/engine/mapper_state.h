@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "host/host.h"
+#include "keys/virtual_keys.h"
 
 namespace quillom {
 
@@ -48,7 +49,6 @@ inline constexpr int32_t kPovAngleCount = 5;
 inline constexpr int32_t kNoPad = -1;
 // What deleting a grid binding leaves; like 0, it binds nothing.
 inline constexpr int32_t kKeyDeleted = -1;
-inline constexpr int32_t kWalkRadiusMin = 24;
 
 // Fields in declaration order. Key codes are Windows virtual-key codes; below 1 binds nothing.
 struct MapperState {
@@ -69,6 +69,11 @@ struct MapperState {
     bool SimulateAlways = false;
     bool StickAutoAttack = false;
     int32_t AttackPercent = 0;
+    // The attack percent last taken within its range: the attack radius is worked out from it
+    // and the live adjustment steps it. A stored value outside the range stays in
+    // AttackPercent (and in the file) but is not taken; until a value is taken it is the
+    // range's lowest.
+    int32_t AttackPercentInRange = 0;
     JoyInfoEx Sample;
     int32_t PadId = 0;
     OneBased<bool, kPadButtons> Pressed;
@@ -84,9 +89,15 @@ struct MapperState {
     int32_t AxisCentreY = 0;
     int32_t AxisSpanX = 0;
     int32_t AxisSpanY = 0;
+    // The centre follows the clip rectangle (every 2 s) until the set-centre chord fixes it
+    // for the rest of the run.
+    bool CentreTracked = false;
     int32_t CentreX = 0;
     int32_t CentreY = 0;
     int32_t WalkRadius = 0;
+    // The walk radius last taken within its range, which the live adjustment steps; as
+    // AttackPercentInRange.
+    int32_t WalkRadiusInRange = 0;
     int32_t AttackRadius = 0;
     OneBased<int32_t, kPovAngleCount> PovAngles;
     int32_t MoveX = 0;
@@ -145,9 +156,10 @@ struct MapperState {
 
 // --- MapperState's fields by name -----------------------------------------------------------
 // The one list of the fields, for the code that reaches them by name or walks them all: the
-// replay tool sets and prints them, the profile checks its items against the stored ones, and
-// the fuzzers fill the stored ones. mapper_state.cpp fails the build when the list and the
-// struct disagree.
+// replay tool sets and prints them, the fuzzers fill the stored ones. A stored setting's row is
+// also the one description of it: its default, its range and unit, its place in the file. The
+// default profile, the profile file, the window's bars and the engine's limits all read it.
+// mapper_state.cpp fails the build when the list and the struct disagree.
 
 // Whether the profile file keeps a field, or it is live state of the running mapper.
 enum class FieldUse : uint8_t { kProfile, kLive };
@@ -160,35 +172,126 @@ using FieldMember =
                  OneBased<bool, kPadButtons> MapperState::*,
                  OneBased<int32_t, kPovAngleCount> MapperState::*, JoyInfoEx MapperState::*>;
 
+// What the default profile (the button "恢复默认") puts into a field: nothing (it keeps its
+// value), one value for every element (a flag's is 0 or 1), or a value for each element k.
+struct FieldDefault {
+    enum class Kind : uint8_t { kKept, kValue, kEach };
+    Kind kind = Kind::kKept;
+    int32_t value = 0;
+    int32_t (*each)(int32_t k) = nullptr;
+};
+
+constexpr FieldDefault Default(int32_t value) {
+    return {.kind = FieldDefault::Kind::kValue, .value = value};
+}
+constexpr FieldDefault DefaultEach(int32_t (*each)(int32_t k)) {
+    return {.kind = FieldDefault::Kind::kEach, .each = each};
+}
+
+// The values a number set on a bar may take, from `min` to `max`, or to the value of
+// `max_field` where another field holds the upper limit.
+struct SettingRange {
+    int32_t min = 0;
+    int32_t max = 0;
+    int32_t MapperState::*max_field = nullptr;
+
+    constexpr int32_t Max(const MapperState& s) const {
+        return max_field != nullptr ? s.*max_field : max;
+    }
+    constexpr bool Admits(const MapperState& s, int64_t value) const {
+        return value >= min && value <= Max(s);
+    }
+    constexpr int32_t Clamp(const MapperState& s, int32_t value) const {
+        return value < min ? min : value > Max(s) ? Max(s) : value;
+    }
+};
+
+// Where the profile file keeps a field: its line and its item on that line, both from 1. An
+// array keeps element k on line `line + k - 1`, at the same item.
+struct FilePlace {
+    int32_t line = 0;
+    int32_t item = 0;
+};
+
+// One field: its name, its member, whether the file keeps it, and for a stored setting the
+// whole of what describes it.
 struct StateField {
     std::string_view name;
     FieldMember member;
     FieldUse use;
+    FieldDefault restored{};
+    // A number set on a bar: the values it may take, and what its value box shows after it.
+    std::optional<SettingRange> range{};
+    std::string_view unit{};
+    // Where the engine needs the value last taken within the range, the field that keeps it.
+    int32_t MapperState::*in_range = nullptr;
+    FilePlace place{};
+    // A complete file whose item reads 0 gives the field its default back.
+    bool zero_reads_as_default = false;
 };
 
+namespace field_defaults {
+
+// Buttons 1 to 4 the digits, 7 Space, 8 Q, 9 Alt, 10 Escape, 11 Z, 12 Tab; no others.
+constexpr int32_t ButtonKey(int32_t k) {
+    switch (k) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return VkOf(char('0' + k));
+    case 7:
+        return kVkSpace;
+    case 8:
+        return VkOf('Q');
+    case 9:
+        return kVkMenu;
+    case 10:
+        return kVkEscape;
+    case 11:
+        return VkOf('Z');
+    case 12:
+        return kVkTab;
+    default:
+        return 0;
+    }
+}
+
+// Up, right, down, left and up again, in hundredths of a degree.
+constexpr int32_t PovAngle(int32_t k) {
+    return (k - 1) * 9000;
+}
+
+} // namespace field_defaults
+
 // clang-format off
-#define QUILLOM_FIELD(field, use) StateField{#field, &MapperState::field, FieldUse::use}
+#define QUILLOM_FIELD(field, kept, ...) \
+    StateField{.name = #field, .member = &MapperState::field, .use = FieldUse::kept __VA_OPT__(,) __VA_ARGS__}
 // clang-format on
 
 // Every field, in declaration order.
 inline constexpr StateField kStateFields[] = {
     QUILLOM_FIELD(PendingClickBind, kLive),
-    QUILLOM_FIELD(FollowKey, kProfile),
-    QUILLOM_FIELD(SpareKey, kProfile),
-    QUILLOM_FIELD(ButtonKeys, kProfile),
-    QUILLOM_FIELD(ButtonAuto, kProfile),
-    QUILLOM_FIELD(LeftClickButton, kProfile),
-    QUILLOM_FIELD(RightClickButton, kProfile),
-    QUILLOM_FIELD(PovUpKey, kProfile),
-    QUILLOM_FIELD(PovDownKey, kProfile),
-    QUILLOM_FIELD(PovLeftKey, kProfile),
-    QUILLOM_FIELD(PovRightKey, kProfile),
-    QUILLOM_FIELD(RightStickMoves, kProfile),
-    QUILLOM_FIELD(SwapLeftAxes, kProfile),
-    QUILLOM_FIELD(SwapRightAxes, kProfile),
-    QUILLOM_FIELD(SimulateAlways, kProfile),
-    QUILLOM_FIELD(StickAutoAttack, kProfile),
-    QUILLOM_FIELD(AttackPercent, kProfile),
+    QUILLOM_FIELD(FollowKey, kProfile, .restored = Default(VkOf('W')), .place = {1, 1}),
+    QUILLOM_FIELD(SpareKey, kProfile, .restored = Default(0), .place = {1, 2}),
+    QUILLOM_FIELD(ButtonKeys, kProfile, .restored = DefaultEach(field_defaults::ButtonKey),
+                  .place = {2, 1}),
+    QUILLOM_FIELD(ButtonAuto, kProfile, .restored = Default(false), .place = {2, 2}),
+    QUILLOM_FIELD(LeftClickButton, kProfile, .restored = Default(5), .place = {34, 1}),
+    QUILLOM_FIELD(RightClickButton, kProfile, .restored = Default(6), .place = {34, 2}),
+    QUILLOM_FIELD(PovUpKey, kProfile, .restored = Default(VkOf('T')), .place = {35, 1}),
+    QUILLOM_FIELD(PovDownKey, kProfile, .restored = Default(VkOf('J')), .place = {35, 2}),
+    QUILLOM_FIELD(PovLeftKey, kProfile, .restored = Default(VkOf('S')), .place = {35, 3}),
+    QUILLOM_FIELD(PovRightKey, kProfile, .restored = Default(VkOf('C')), .place = {35, 4}),
+    QUILLOM_FIELD(RightStickMoves, kProfile, .restored = Default(false), .place = {36, 1}),
+    QUILLOM_FIELD(SwapLeftAxes, kProfile, .restored = Default(false), .place = {36, 2}),
+    QUILLOM_FIELD(SwapRightAxes, kProfile, .restored = Default(false), .place = {36, 3}),
+    QUILLOM_FIELD(SimulateAlways, kProfile, .restored = Default(true), .place = {36, 4}),
+    QUILLOM_FIELD(StickAutoAttack, kProfile, .restored = Default(true), .place = {36, 5}),
+    QUILLOM_FIELD(AttackPercent, kProfile, .restored = Default(20), .range = SettingRange{10, 100},
+                  .unit = "%", .in_range = &MapperState::AttackPercentInRange,
+                  .place = {42, 1}),
+    QUILLOM_FIELD(AttackPercentInRange, kLive),
     QUILLOM_FIELD(Sample, kLive),
     QUILLOM_FIELD(PadId, kLive),
     QUILLOM_FIELD(Pressed, kLive),
@@ -199,16 +302,22 @@ inline constexpr StateField kStateFields[] = {
     QUILLOM_FIELD(AxisCentreY, kLive),
     QUILLOM_FIELD(AxisSpanX, kLive),
     QUILLOM_FIELD(AxisSpanY, kLive),
+    QUILLOM_FIELD(CentreTracked, kLive),
     QUILLOM_FIELD(CentreX, kLive),
     QUILLOM_FIELD(CentreY, kLive),
-    QUILLOM_FIELD(WalkRadius, kProfile),
-    QUILLOM_FIELD(AttackRadius, kLive),
-    QUILLOM_FIELD(PovAngles, kProfile),
+    QUILLOM_FIELD(WalkRadius, kProfile, .restored = Default(50),
+                  .range = SettingRange{24, 0, &MapperState::WalkRadiusMax},
+                  .in_range = &MapperState::WalkRadiusInRange, .place = {45, 2},
+                  .zero_reads_as_default = true),
+    QUILLOM_FIELD(WalkRadiusInRange, kLive),
+    QUILLOM_FIELD(AttackRadius, kLive, .restored = Default(200)),
+    QUILLOM_FIELD(PovAngles, kProfile, .restored = DefaultEach(field_defaults::PovAngle),
+                  .place = {37, 1}),
     QUILLOM_FIELD(MoveX, kLive),
     QUILLOM_FIELD(MoveY, kLive),
     QUILLOM_FIELD(AttackX, kLive),
     QUILLOM_FIELD(AttackY, kLive),
-    QUILLOM_FIELD(ExtendedAxis, kProfile),
+    QUILLOM_FIELD(ExtendedAxis, kProfile, .restored = Default(false), .place = {47, 1}),
     QUILLOM_FIELD(FollowHeld, kLive),
     QUILLOM_FIELD(HeldFollowKey, kLive),
     QUILLOM_FIELD(AutoAttackHeld, kLive),
@@ -222,20 +331,22 @@ inline constexpr StateField kStateFields[] = {
     QUILLOM_FIELD(HeldPovDownKey, kLive),
     QUILLOM_FIELD(HeldPovLeftKey, kLive),
     QUILLOM_FIELD(HeldPovRightKey, kLive),
-    QUILLOM_FIELD(MouseLocked, kLive),
+    QUILLOM_FIELD(MouseLocked, kLive, .restored = Default(true)),
     QUILLOM_FIELD(CursorSpeed, kLive),
     QUILLOM_FIELD(SpeedTicks, kLive),
-    QUILLOM_FIELD(RangedMode, kProfile),
+    QUILLOM_FIELD(RangedMode, kProfile, .restored = Default(false), .place = {44, 1}),
     QUILLOM_FIELD(ShiftAttackHeld, kLive),
     QUILLOM_FIELD(AnalogMode, kLive),
     QUILLOM_FIELD(SimulationOn, kLive),
-    QUILLOM_FIELD(MouseSpeed, kProfile),
+    // Not in the default profile: its default is its bar's design value, taken at start-up.
+    QUILLOM_FIELD(MouseSpeed, kProfile, .range = SettingRange{5, 30}, .unit = "px",
+                  .place = {43, 1}),
     QUILLOM_FIELD(TickBusy, kLive),
     QUILLOM_FIELD(ReleasedInTick, kLive),
-    QUILLOM_FIELD(WalkRadiusMax, kLive),
-    QUILLOM_FIELD(DpadMoves, kProfile),
-    QUILLOM_FIELD(TriggerKey1, kProfile),
-    QUILLOM_FIELD(TriggerKey2, kProfile),
+    QUILLOM_FIELD(WalkRadiusMax, kLive, .restored = Default(140)),
+    QUILLOM_FIELD(DpadMoves, kProfile, .restored = Default(false), .place = {45, 1}),
+    QUILLOM_FIELD(TriggerKey1, kProfile, .restored = Default(0), .place = {46, 1}),
+    QUILLOM_FIELD(TriggerKey2, kProfile, .restored = Default(0), .place = {46, 2}),
     QUILLOM_FIELD(Trigger1Rest, kLive),
     QUILLOM_FIELD(Trigger2Rest, kLive),
     QUILLOM_FIELD(Trigger1Held, kLive),
@@ -246,6 +357,16 @@ inline constexpr StateField kStateFields[] = {
 };
 
 #undef QUILLOM_FIELD
+
+// The row of a field.
+constexpr const StateField& FieldRow(const FieldMember& member) {
+    for (const StateField& row : kStateFields) {
+        if (row.member == member) {
+            return row;
+        }
+    }
+    throw "no row names that field";
+}
 
 // The pad sample's fields, named after the sample as "Sample.dwPOV". The room after them is
 // no field of the record.

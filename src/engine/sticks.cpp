@@ -24,12 +24,12 @@ void SetTargetFrom(MapperState& s, Stick stick, const StickReading& r) {
 
 } // namespace
 
-void MapSticks(MapperState& s, Host& host, Controls& ui) {
+void MapSticks(MapperState& s, Host& host, StateView& view) {
     const StickReading left = ReadStick(s, Stick::Left);
     SetTargetFrom(s, Stick::Left, left);
     const StickReading right = ReadStick(s, Stick::Right);
     SetTargetFrom(s, Stick::Right, right);
-    ui.DrawStickPreviews(left, right);
+    view.DrawStickPreviews(left, right);
 
     if (!s.SimulationOn) {
         return;

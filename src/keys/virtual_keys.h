@@ -99,4 +99,9 @@ inline constexpr int32_t kVkOem6 = 221;   // ]}
 inline constexpr int32_t kVkOem7 = 222;   // '"
 inline constexpr int32_t kVkOem102 = 226; // the extra key beside left Shift on ISO keyboards
 
+// The code of a digit key of the main row ('0' to '9') or of a letter key ('A' to 'Z').
+constexpr int32_t VkOf(char c) {
+    return c >= '0' && c <= '9' ? kVk0 + (c - '0') : kVkA + (c - 'A');
+}
+
 } // namespace quillom

@@ -38,15 +38,14 @@ std::span<const MainForm::Binding> MainForm::Bindings() {
                      .then = &MainForm::ShowStickRoles),
         QUILLOM_BIND(Option2, kOption, RightStickMoves, .selects = true,
                      .then = &MainForm::ShowStickRoles),
-        // The option check boxes; the engine's chords flip three of them.
+        // The option check boxes; the engine's chords turn three of their fields over.
         QUILLOM_BIND(CheckZ1, kCheckBox, SwapLeftAxes),
         QUILLOM_BIND(CheckZ2, kCheckBox, SwapRightAxes),
         QUILLOM_BIND(CheckMouseHide, kCheckBox, SimulateAlways,
                      .then = &MainForm::SimulateAlwaysChanged),
-        QUILLOM_BIND(CheckAutoa, kCheckBox, StickAutoAttack, .flipped_as = CheckBox::CheckAutoa),
-        QUILLOM_BIND(CheckYc, kCheckBox, RangedMode, .flipped_as = CheckBox::CheckYc),
-        QUILLOM_BIND(CheckSZYD, kCheckBox, DpadMoves, .then = &MainForm::DpadMovesChanged,
-                     .flipped_as = CheckBox::CheckSZYD),
+        QUILLOM_BIND(CheckAutoa, kCheckBox, StickAutoAttack),
+        QUILLOM_BIND(CheckYc, kCheckBox, RangedMode),
+        QUILLOM_BIND(CheckSZYD, kCheckBox, DpadMoves, .then = &MainForm::DpadMovesChanged),
         QUILLOM_BIND(CheckRU, kCheckBox, ExtendedAxis),
         // The key boxes beside the grid.
         QUILLOM_BIND(TextKup, kKeyBox, PovUpKey),
@@ -61,14 +60,10 @@ std::span<const MainForm::Binding> MainForm::Bindings() {
         QUILLOM_BIND(Command1, kButton, LeftClickButton, .then = &MainForm::PromptLeftClickButton),
         QUILLOM_BIND(Command2, kButton, RightClickButton,
                      .then = &MainForm::PromptRightClickButton),
-        // The bars with their value boxes; the engine steps two of them.
-        QUILLOM_BIND(HScroll1, kBar, AttackPercent, .value_box = &MainForm::TextGjjl, .unit = "%",
-                     .stepped_as = ScrollBar::HScroll1),
-        QUILLOM_BIND(HScrollMouseSpeed, kBar, MouseSpeed, .value_box = &MainForm::TextMsPeed,
-                     .unit = "px"),
-        QUILLOM_BIND(HScrollWaklL, kBar, WalkRadius, .value_box = &MainForm::TextWalkL,
-                     .range_max = &MapperState::WalkRadiusMax,
-                     .stepped_as = ScrollBar::HScrollWaklL),
+        // The bars with their value boxes; the engine steps two of their fields.
+        QUILLOM_BIND(HScroll1, kBar, AttackPercent, .value_box = &MainForm::TextGjjl),
+        QUILLOM_BIND(HScrollMouseSpeed, kBar, MouseSpeed, .value_box = &MainForm::TextMsPeed),
+        QUILLOM_BIND(HScrollWaklL, kBar, WalkRadius, .value_box = &MainForm::TextWalkL),
         // The buttons that only act. "清空自定设置" does nothing when clicked.
         QUILLOM_BUTTON(Command3, .then = &MainForm::DetectPads),
         QUILLOM_BUTTON(Command4, .then = &MainForm::ShowHelp),

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <variant>
 
-#include "engine/controls.h"
 #include "engine/mapper_state.h"
 #include "mainwindow/main_form.h"
 
@@ -27,17 +26,12 @@ struct MainForm::Binding {
         bool delete_unbinds = false;
         // An option button: the value its field takes when it is selected.
         bool selects = false;
-        // A bar: the box that shows its value, and what follows the number there.
+        // A bar: the box that shows its value (the number, then the unit its field's row
+        // gives). The bar's range from ShowProfile on is its field's.
         QLineEdit* MainForm::*value_box = nullptr;
-        std::string_view unit{};
-        // A bar whose range the profile sets: from ShowProfile on, kWalkRadiusMin to this field.
-        int32_t MapperState::*range_max = nullptr;
         // What else the control does, after its field is stored: when it changes, or when it is
         // clicked (a button).
         void (MainForm::*then)() = nullptr;
-        // The name the engine steps the bar or flips the check box by.
-        std::optional<ScrollBar> stepped_as{};
-        std::optional<CheckBox> flipped_as{};
     };
 
     // The design name (the control's objectName); an array's elements are "name(i)".

@@ -116,6 +116,7 @@ QLineEdit* ValueBox(QWidget* parent, const char* text) {
     return t;
 }
 
+// A bar at the design value 10, stepping by 1 and by `large_step`.
 QScrollBar* NewBar(QWidget* parent, int minimum, int maximum, int large_step) {
     auto* b = new QScrollBar(Qt::Horizontal, parent);
     b->setRange(minimum, maximum);
@@ -123,6 +124,11 @@ QScrollBar* NewBar(QWidget* parent, int minimum, int maximum, int large_step) {
     b->setPageStep(large_step);
     b->setValue(10);
     return b;
+}
+
+// A bar over the range of the setting's field.
+QScrollBar* NewBar(QWidget* parent, const StateField& setting, int large_step) {
+    return NewBar(parent, setting.range->min, setting.range->max, large_step);
 }
 
 LineWidget* HLine(QWidget* parent, const char* name, int y, int x1, int x2, const QColor& c) {
@@ -230,13 +236,15 @@ void MainForm::BuildFrame() {
 
     // The three sliders with their value boxes.
     Label1 = Place(TransparentLabel(f, "鼠标速度", CaptionFont()), "Label1", 8, 368, 56, 19);
-    HScrollMouseSpeed = Place(NewBar(f, 5, 30, 10), 72, 368, 201, 20);
+    HScrollMouseSpeed = Place(NewBar(f, FieldRow(&MapperState::MouseSpeed), 10), 72, 368, 201, 20);
     TextMsPeed = Place(ValueBox(f, "10px"), "TextMsPeed", 280, 368, 33, 20);
     Label10 = Place(TransparentLabel(f, "移动死区", CaptionFont()), "Label10", 8, 400, 56, 19);
+    // The walk radius's bar starts with a design range of its own; it takes the setting's at the
+    // first ShowProfile.
     HScrollWaklL = Place(NewBar(f, 10, 100, 20), 72, 400, 201, 20);
     TextWalkL = Place(ValueBox(f, "10"), "TextWalkL", 280, 400, 33, 20);
     Label7 = Place(TransparentLabel(f, "攻击距离", CaptionFont()), "Label7", 8, 432, 56, 19);
-    HScroll1 = Place(NewBar(f, 10, 100, 20), 72, 432, 201, 20);
+    HScroll1 = Place(NewBar(f, FieldRow(&MapperState::AttackPercent), 20), 72, 432, 201, 20);
     TextGjjl = Place(ValueBox(f, "10%"), "TextGjjl", 280, 432, 33, 20);
 
     LabelInf = Place(BorderedLabel(f, "", SmallBoldFont()), "LabelInf", 8, 456, 321, 39);

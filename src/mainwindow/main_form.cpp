@@ -120,7 +120,7 @@ void MainForm::SetWidthTwips(int twips) {
 void MainForm::MakeTimers() {
     TimerMain = new FormTimer(this, "TimerMain", 5, true, [this] { RunMainTick(); });
     TimerMouseKey = new FormTimer(this, "TimerMouseKey", 50, true, [this] { RunHolds(); });
-    Timer1 = new FormTimer(this, "Timer1", 2000, true, [this] { TrackCentre(s_, host_, *this); });
+    Timer1 = new FormTimer(this, "Timer1", 2000, true, [this] { TrackCentre(s_, host_); });
     Timer2 = new FormTimer(this, "Timer2", 2000, true, [this] { RunGameDetection(); });
     TimerBD = new FormTimer(this, "TimerBD", 20, false, [this] { PollBindingPrompt(); });
 }
@@ -182,12 +182,16 @@ void MainForm::RunStartup() {
     });
     RunStartupStep([this] { ShowProfile(); });
     RunStartupStep(
-        [this] { TextMsPeed->setText(QString::number(HScrollMouseSpeed->value()) + "px"); });
+        [this] {
+            const std::string_view unit = FieldRow(&MapperState::MouseSpeed).unit;
+            TextMsPeed->setText(QString::number(HScrollMouseSpeed->value()) +
+                                QString::fromUtf8(unit.data(), qsizetype(unit.size())));
+        });
     RunStartupStep([this] {
         Picture3->move(50, 220);
         Picture3->hide();
     });
-    RunStartupStep([this] { TrackCentre(s_, host_, *this); });
+    RunStartupStep([this] { TrackCentre(s_, host_); });
     RunStartupStep([this] { DetectPads(); });
 }
 
@@ -242,7 +246,7 @@ void MainForm::RestoreDefaultProfile() {
     // The defaults lock the cursor again. Once the lock label has told a state it tells the
     // restored one; before the first toggle it keeps its neutral design caption.
     if (LabelMsST->text() != U("切换锁定鼠标")) {
-        SetLabelMsSTCaption(s_.MouseLocked ? "已经锁定鼠标" : "鼠标已解锁");
+        ShowLockState();
     }
 }
 
@@ -293,14 +297,6 @@ void MainForm::EndProgram() {
     host_.GetCursorPos(settled);
     host_.Close();
     emit ProgramEnded();
-}
-
-bool MainForm::Timer1Running() const {
-    return Timer1->Enabled();
-}
-
-void MainForm::StopTimer1() {
-    Timer1->SetEnabled(false);
 }
 
 void MainForm::Yield() {

@@ -1,5 +1,5 @@
 // MainForm: the tool's one window. It owns the controls and the five timers, shows and edits
-// the profile in MapperState, and implements the Controls the engine asks for. The state, the
+// the profile in MapperState, and shows what the engine tells its StateView. The state, the
 // host, the profile path, the side windows and the message boxes come from its creator.
 //
 // The class is split by concern: layout.cpp (the design), bindings.cpp (the table of the
@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/controls.h"
 #include "engine/mapper_state.h"
+#include "engine/state_view.h"
 #include "host/host.h"
 #include "mainwindow/output_gate.h"
 
@@ -50,7 +50,7 @@ class ShapeWidget;
 class SideWindows;
 class StickPreview;
 
-class MainForm final : public QWidget, public Controls {
+class MainForm final : public QWidget, public StateView {
     Q_OBJECT
 public:
     struct Setup {
@@ -153,14 +153,8 @@ public:
     // The program has ended.
     bool Ended() const { return ended_; }
 
-    // --- Controls (what the engine asks of the window) ------------------------------------
-    int32_t BarValue(ScrollBar bar) const override;
-    int32_t BarMax(ScrollBar bar) const override;
-    bool StepBar(ScrollBar bar, int32_t delta) override;
-    bool Timer1Running() const override;
-    void StopTimer1() override;
-    void FlipCheck(CheckBox box) override;
-    void SetLabelMsSTCaption(std::string_view caption) override;
+    // --- StateView (what the engine tells the window) --------------------------------------
+    void FieldChanged(const FieldMember& field) override;
     void ShowPadState() override;
     void DrawStickPreviews(const StickReading& left, const StickReading& right) override;
     void Yield() override;
@@ -222,8 +216,8 @@ private:
     void ShowStickRoles();
     void SimulateAlwaysChanged();
     void DpadMovesChanged();
-    QScrollBar* Bar(ScrollBar bar) const;
-    QCheckBox* Check(CheckBox box) const;
+    // The lock label tells MouseLocked.
+    void ShowLockState();
 
     // key_capture.cpp
     void KeyReleased(const Binding& row, int element, int32_t vk);

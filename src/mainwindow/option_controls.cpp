@@ -12,6 +12,7 @@
 
 #include "keys/key_names.h"
 #include "mainwindow/bindings.h"
+#include "mainwindow/form_timer.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/widgets.h"
 
@@ -71,20 +72,18 @@ void MainForm::ShowBinding(const Binding& row, int element) {
     case ControlKind::kBar: {
         auto* bar = qobject_cast<QScrollBar*>(control);
         const int32_t stored = Number(row, element);
-        if (row.extra.range_max != nullptr) {
-            // The walk-radius bar takes its lasting range first, so that a stored radius above
-            // the design maximum of 100 (the live adjustment reaches 140) is shown rather than
-            // refused. The range change itself writes no field: a stored radius that the bar
-            // refuses stays in WalkRadius. The value box follows the bar if the new range moved
-            // it.
-            const int before = bar->value();
-            {
-                const QSignalBlocker quiet(bar);
-                bar->setRange(kWalkRadiusMin, s_.*row.extra.range_max);
-            }
-            if (bar->value() != before) {
-                ShowBarValue(row, bar->value());
-            }
+        // The bar takes its field's range first, so that a stored walk radius above the
+        // design maximum of 100 (the live adjustment reaches 140) is shown rather than
+        // refused. The range change itself writes no field: a stored value that the bar
+        // refuses stays in its field. The value box follows the bar if the new range moved it.
+        const SettingRange& range = *FieldRow(*row.field).range;
+        const int before = bar->value();
+        {
+            const QSignalBlocker quiet(bar);
+            bar->setRange(range.min, range.Max(s_));
+        }
+        if (bar->value() != before) {
+            ShowBarValue(row, bar->value());
         }
         SetBarValue(bar, stored);
         break;
@@ -102,14 +101,18 @@ bool MainForm::SetBarValue(QScrollBar* bar, int64_t value) {
 }
 
 void MainForm::BarChanged(const Binding& row, int value) {
-    // The attack radius follows HScroll1 when the geometry next derives it from the bar.
+    // A bar holds only values its range admits: the value is taken. The attack radius follows
+    // when the geometry next derives it.
     ShowBarValue(row, value);
     Number(row, 0) = value;
+    if (const StateField& setting = FieldRow(*row.field); setting.in_range != nullptr) {
+        s_.*setting.in_range = value;
+    }
     RunThen(row);
 }
 
 void MainForm::ShowBarValue(const Binding& row, int value) {
-    const std::string_view unit = row.extra.unit;
+    const std::string_view unit = FieldRow(*row.field).unit;
     (this->*row.extra.value_box)
         ->setText(QString::number(value) + QString::fromUtf8(unit.data(), qsizetype(unit.size())));
 }
@@ -149,44 +152,27 @@ void MainForm::DpadMovesChanged() {
     LabelMsST->setVisible(!s_.DpadMoves);
 }
 
-QScrollBar* MainForm::Bar(ScrollBar bar) const {
+void MainForm::FieldChanged(const FieldMember& field) {
+    if (field == FieldMember(&MapperState::MouseLocked)) {
+        ShowLockState();
+        return;
+    }
+    if (field == FieldMember(&MapperState::CentreTracked)) {
+        // Centre tracking ends for the rest of the run.
+        if (!s_.CentreTracked) {
+            Timer1->SetEnabled(false);
+        }
+        return;
+    }
     for (const Binding& row : Bindings()) {
-        if (row.extra.stepped_as == bar) {
-            return qobject_cast<QScrollBar*>(BoundControl(row, 0));
+        if (row.field == field && !row.IsGrid()) {
+            ShowBinding(row, 0);
         }
     }
-    return nullptr;
 }
 
-QCheckBox* MainForm::Check(CheckBox box) const {
-    for (const Binding& row : Bindings()) {
-        if (row.extra.flipped_as == box) {
-            return qobject_cast<QCheckBox*>(BoundControl(row, 0));
-        }
-    }
-    return nullptr;
-}
-
-int32_t MainForm::BarValue(ScrollBar bar) const {
-    return Bar(bar)->value();
-}
-
-int32_t MainForm::BarMax(ScrollBar bar) const {
-    return Bar(bar)->maximum();
-}
-
-bool MainForm::StepBar(ScrollBar bar, int32_t delta) {
-    QScrollBar* b = Bar(bar);
-    return SetBarValue(b, int64_t(b->value()) + delta);
-}
-
-void MainForm::FlipCheck(CheckBox box) {
-    QCheckBox* c = Check(box);
-    c->setChecked(!c->isChecked());
-}
-
-void MainForm::SetLabelMsSTCaption(std::string_view caption) {
-    LabelMsST->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+void MainForm::ShowLockState() {
+    LabelMsST->setText(s_.MouseLocked ? U("已经锁定鼠标") : U("鼠标已解锁"));
 }
 
 } // namespace quillom

@@ -1,7 +1,6 @@
-// Writing and reading TheSets.txt. One table gives the 90 items in file order with the line
-// each ends; the writer walks it to format the lines and the reader walks it item by item. The
-// file keeps its own order, not the struct's; a check holds it to the stored fields of
-// MapperState's field table.
+// Writing and reading TheSets.txt. The field table's rows give each stored field's place in the
+// file; from them one list of the 90 items in file order, with the line each ends, is made at
+// compile time. The writer walks it to format the lines and the reader walks it item by item.
 #include "profile/profile.h"
 
 #include <array>
@@ -10,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "engine/numeric.h"
@@ -25,14 +26,77 @@ constexpr std::size_t kProfileItems = 90;
 constexpr std::string_view kTrue = "#TRUE#";
 constexpr std::string_view kFalse = "#FALSE#";
 constexpr std::string_view kLineEnd = "\r\n";
-// A complete profile whose walk radius reads 0 gets the default radius back.
-constexpr int32_t kWalkRadiusForZero = 50;
 
 // The longest item the reader accepts, counted in bytes from the end of the previous item,
 // blanks included. The writer's longest item is 11 bytes ("-2147483648"); 256 leaves room for
 // hand edits. A longer item counts as unreadable and ends the reading at once, so a file of
 // junk (or an endless stream) costs at most 90 such items of reading and memory.
 constexpr std::size_t kMaxItemBytes = 256;
+
+// One element of a stored field at its place in the file: the field table's row, the element
+// (from 1), and whether the line ends after it.
+struct FileItem {
+    std::size_t row = 0;
+    int32_t element = 0;
+    bool ends_line = false;
+};
+
+// The stored fields' elements in file order, from the places their rows give.
+constexpr std::array<FileItem, kProfileItems> FileOrder() {
+    struct Placed {
+        int32_t line = 0;
+        int32_t item = 0;
+        FileItem at;
+    };
+    std::array<Placed, kProfileItems> placed{};
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < std::size(kStateFields); ++r) {
+        const StateField& row = kStateFields[r];
+        if (row.use != FieldUse::kProfile) {
+            continue;
+        }
+        for (int32_t k = 1; k <= ElementCount(row.member); ++k) {
+            const int32_t line = row.place.line + (IsArray(row.member) ? k - 1 : 0);
+            placed[n++] = {line, row.place.item, {r, k, false}};
+        }
+    }
+    // Insertion sort by line, then item: a few dozen elements, once, at compile time.
+    for (std::size_t i = 1; i < n; ++i) {
+        for (std::size_t j = i; j > 0; --j) {
+            const Placed& a = placed[j - 1];
+            const Placed& b = placed[j];
+            if (a.line < b.line || (a.line == b.line && a.item < b.item)) {
+                break;
+            }
+            std::swap(placed[j - 1], placed[j]);
+        }
+    }
+    std::array<FileItem, kProfileItems> order{};
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = placed[i].at;
+        order[i].ends_line = i + 1 == n || placed[i + 1].line != placed[i].line;
+    }
+    // The places must fill the file: lines from 1 on without a gap, and on each line items
+    // from 1 on without a gap or a repeat.
+    if (n != kProfileItems) {
+        throw "the stored fields do not fill the file";
+    }
+    int32_t line = 1;
+    int32_t item = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (placed[i].line != line || placed[i].item != item) {
+            throw "the places of the stored fields leave a gap or meet";
+        }
+        ++item;
+        if (order[i].ends_line) {
+            ++line;
+            item = 1;
+        }
+    }
+    return order;
+}
+
+constexpr std::array<FileItem, kProfileItems> kFileOrder = FileOrder();
 
 // One item of the file: an integer or a flag field, and whether a line end follows it.
 template <typename State> struct ProfileItem {
@@ -43,88 +107,34 @@ template <typename State> struct ProfileItem {
     bool ends_line = false;
 };
 
-// The stored fields in file order, line by line.
-template <typename State>
-constexpr std::array<ProfileItem<State>, kProfileItems> ProfileItems(State& s) {
+// The stored fields' elements of `s` in file order.
+template <typename State> std::array<ProfileItem<State>, kProfileItems> ProfileItems(State& s) {
     std::array<ProfileItem<State>, kProfileItems> items{};
-    std::size_t n = 0;
-    auto integer = [&](auto& field) { items[n++].integer = &field; };
-    auto flag = [&](auto& field) { items[n++].flag = &field; };
-    auto end_line = [&] { items[n - 1].ends_line = true; };
-
-    integer(s.FollowKey);
-    integer(s.SpareKey);
-    end_line();
-    for (int32_t k = 1; k <= kPadButtons; ++k) {
-        integer(s.ButtonKeys[k]);
-        flag(s.ButtonAuto[k]);
-        end_line();
+    for (std::size_t i = 0; i < kProfileItems; ++i) {
+        const FileItem& at = kFileOrder[i];
+        ProfileItem<State>& item = items[i];
+        item.ends_line = at.ends_line;
+        auto take = [&](auto& element) {
+            if constexpr (std::is_same_v<std::remove_const_t<std::remove_reference_t<
+                                             decltype(element)>>,
+                                         bool>) {
+                item.flag = &element;
+            } else {
+                item.integer = &element;
+            }
+        };
+        std::visit(
+            [&]<typename T>(T MapperState::*member) {
+                if constexpr (field_detail::kIsArray<T>) {
+                    take((s.*member)[at.element]);
+                } else if constexpr (!std::is_same_v<T, JoyInfoEx>) {
+                    take(s.*member);
+                }
+            },
+            kStateFields[at.row].member);
     }
-    integer(s.LeftClickButton);
-    integer(s.RightClickButton);
-    end_line();
-    integer(s.PovUpKey);
-    integer(s.PovDownKey);
-    integer(s.PovLeftKey);
-    integer(s.PovRightKey);
-    end_line();
-    flag(s.RightStickMoves);
-    flag(s.SwapLeftAxes);
-    flag(s.SwapRightAxes);
-    flag(s.SimulateAlways);
-    flag(s.StickAutoAttack);
-    end_line();
-    for (int32_t k = 1; k <= kPovAngleCount; ++k) {
-        integer(s.PovAngles[k]);
-        end_line();
-    }
-    integer(s.AttackPercent);
-    end_line();
-    integer(s.MouseSpeed);
-    end_line();
-    flag(s.RangedMode);
-    end_line();
-    flag(s.DpadMoves);
-    integer(s.WalkRadius);
-    end_line();
-    integer(s.TriggerKey1);
-    integer(s.TriggerKey2);
-    end_line();
-    flag(s.ExtendedAxis);
-    end_line();
-    assert(n == kProfileItems);
     return items;
 }
-
-// The file holds every element of the fields the field table marks as kept in the profile, each
-// once, and nothing else: as many items as those elements, and each element among the items.
-constexpr bool ItemsAreTheStoredFields() {
-    MapperState s{};
-    const auto items = ProfileItems(s);
-    std::size_t stored_elements = 0;
-    for (const StateField& field : kStateFields) {
-        if (field.use != FieldUse::kProfile) {
-            continue;
-        }
-        for (int32_t k = 1; k <= ElementCount(field.member); ++k) {
-            const void* element = std::visit([](auto* p) -> const void* { return p; },
-                                             *ElementOf(s, field.member, k));
-            std::size_t found = 0;
-            for (const auto& item : items) {
-                const void* at = item.integer != nullptr ? static_cast<const void*>(item.integer)
-                                                         : static_cast<const void*>(item.flag);
-                found += at == element ? 1 : 0;
-            }
-            if (found != 1) {
-                return false;
-            }
-            ++stored_elements;
-        }
-    }
-    return stored_elements == items.size();
-}
-static_assert(ItemsAreTheStoredFields(),
-              "the profile's items must be the fields the field table keeps in the profile");
 
 std::string FormatProfile(const MapperState& s) {
     std::string text;
@@ -357,8 +367,13 @@ LoadResult LoadSettings(const std::filesystem::path& path, MapperState& s) {
         }
     }
     // Only a complete file gets here; anything after its last item is never looked at.
-    if (s.WalkRadius == 0) {
-        s.WalkRadius = kWalkRadiusForZero;
+    for (const StateField& row : kStateFields) {
+        if (row.zero_reads_as_default) {
+            int32_t& value = s.*std::get<int32_t MapperState::*>(row.member);
+            if (value == 0) {
+                value = row.restored.value;
+            }
+        }
     }
     return LoadResult::kComplete;
 }

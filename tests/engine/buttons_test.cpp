@@ -91,7 +91,7 @@ TEST_F(ButtonsTest, ChordFlipsRangedModeBeforeTheKeyUp) {
     Release(1);
     Tick();
     EXPECT_TRUE(ranged_at_key_up);
-    EXPECT_TRUE(ui.check_yc);
+    EXPECT_EQ(ui.Changes(&MapperState::RangedMode), 1);
     EXPECT_EQ(Output(), (Lines{"key 49 down", "key 18 down", "key 49 up"}));
     // Releasing button 9 first: no chord.
     Press(1);
@@ -133,7 +133,8 @@ TEST_F(ButtonsTest, SetCentreChordStopsTrackingAndUsesTheCursor) {
         }
     });
     Tick();
-    EXPECT_FALSE(ui.timer1_running);
+    EXPECT_FALSE(s.CentreTracked);
+    EXPECT_EQ(ui.Changes(&MapperState::CentreTracked), 1);
     EXPECT_EQ(s.CentreX, 400);
     EXPECT_EQ(s.CentreY, 300);
     EXPECT_EQ(radius_at_chord, 80);
@@ -143,7 +144,7 @@ TEST_F(ButtonsTest, SetCentreChordStopsTrackingAndUsesTheCursor) {
     EXPECT_EQ(s.AttackRadius, 84);
     // The chord also clicked: left down at the press, up at the release.
     EXPECT_EQ(Output(), (Lines{"key 18 down", "mouse leftdown", "key 0 up", "mouse leftup"}));
-    TrackCentre(s, host, ui);
+    TrackCentre(s, host);
     EXPECT_EQ(s.CentreX, 400);
 }
 

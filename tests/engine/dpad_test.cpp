@@ -47,13 +47,13 @@ TEST_F(DpadTest, DownTogglesTheCursorLockWithoutAKey) {
     Tick();
     EXPECT_TRUE(Output().empty());
     EXPECT_FALSE(s.MouseLocked);
-    EXPECT_EQ(ui.lock_caption, "鼠标已解锁");
+    EXPECT_EQ(ui.Changes(&MapperState::MouseLocked), 1);
     Pad().dwPOV = 18000;
     Tick();
     Pad().dwPOV = 65535;
     Tick();
     EXPECT_TRUE(s.MouseLocked);
-    EXPECT_EQ(ui.lock_caption, "已经锁定鼠标");
+    EXPECT_EQ(ui.Changes(&MapperState::MouseLocked), 2);
 }
 
 TEST_F(DpadTest, ReleaseOfDownActsByTheModeAtTheRelease) {

@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "host/sim/sim_host.h"
-#include "support/fake_controls.h"
+#include "support/fake_view.h"
 
 namespace quillom {
 
@@ -36,7 +36,7 @@ protected:
         s.PadId = 0;
         s.Trigger1Rest = 32767; // as selecting the resting pad captures them
         s.Trigger2Rest = 32767;
-        TrackCentre(s, host, ui); // 960, 500 and AttackRadius 192
+        TrackCentre(s, host); // 960, 500 and AttackRadius 192
         s.SimulationOn = true;
     }
 
@@ -63,7 +63,7 @@ protected:
 
     MapperState s;
     SimHost host;
-    test::FakeControls ui;
+    test::FakeView ui;
 };
 
 } // namespace quillom

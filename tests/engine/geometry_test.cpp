@@ -8,7 +8,7 @@
 #include "engine/numeric.h"
 #include "engine_fixture.h"
 #include "host/sim/sim_host.h"
-#include "support/fake_controls.h"
+#include "support/fake_view.h"
 
 namespace quillom {
 namespace {
@@ -54,43 +54,44 @@ TEST(TrackCentre, CentreAndAttackRadiusFromTheClipRectangle) {
     for (const Case& c : cases) {
         MapperState s = StartedState();
         s.AttackPercent = c.percent;
-        test::FakeControls ui(s);
+        test::FakeView ui(s);
         SimHost host;
         host.SetClip({0, 0, c.right, c.bottom});
-        TrackCentre(s, host, ui);
+        TrackCentre(s, host);
         EXPECT_EQ(s.CentreX, c.centre_x) << c.right;
         EXPECT_EQ(s.CentreY, c.centre_y) << c.bottom;
         EXPECT_EQ(s.AttackRadius, c.attack_radius) << c.right << " at " << c.percent << "%";
     }
 }
 
-TEST(TrackCentre, DoesNothingOnceTimer1IsStopped) {
+TEST(TrackCentre, DoesNothingOnceTheCentreIsFixed) {
     MapperState s = StartedState();
-    test::FakeControls ui(s);
+    test::FakeView ui(s);
     SimHost host;
-    ui.timer1_running = false;
-    TrackCentre(s, host, ui);
+    s.CentreTracked = false;
+    TrackCentre(s, host);
     EXPECT_EQ(s.CentreX, 0);
     EXPECT_EQ(s.CentreY, 0);
     EXPECT_EQ(s.AttackRadius, 200);
 }
 
-TEST(RecomputeAttackRadius, UsesTheBarNotTheStoredPercent) {
+TEST(RecomputeAttackRadius, UsesThePercentTakenNotAStoredOneOutsideTheRange) {
     MapperState s = StartedState();
-    s.AttackPercent = 150; // refused by the bar, which keeps its design value 10
-    test::FakeControls ui(s);
+    s.AttackPercent = 150; // not taken: the percent taken stays the range's lowest, 10
+    test::FakeView ui(s);
     s.CentreX = 960;
-    RecomputeAttackRadius(s, ui);
-    EXPECT_EQ(ui.BarValue(ScrollBar::HScroll1), 10);
+    RecomputeAttackRadius(s);
+    EXPECT_EQ(s.AttackPercentInRange, 10);
+    EXPECT_EQ(s.AttackPercent, 150);
     EXPECT_EQ(s.AttackRadius, 96);
 }
 
 TEST(RecomputeAttackRadius, ProductBeyondInt32IsSkipped) {
     MapperState s = StartedState();
-    test::FakeControls ui(s);
+    test::FakeView ui(s);
     s.CentreX = 2000000000; // a cursor far off any screen, set as the centre
     s.AttackRadius = 77;
-    RecomputeAttackRadius(s, ui);
+    RecomputeAttackRadius(s);
     EXPECT_EQ(s.AttackRadius, 77);
 }
 
@@ -183,10 +184,13 @@ TEST_F(AdjustRadiiTest, AimRightRaisesTheAttackPercentOnePerTick) {
     PushAim(65535, 32767);
     Tick(10);
     EXPECT_EQ(s.AttackPercent, 30);
-    EXPECT_EQ(ui.BarValue(ScrollBar::HScroll1), 30);
+    EXPECT_EQ(s.AttackPercentInRange, 30);
+    // The window is told of each step; at the top of the range there are none.
+    EXPECT_EQ(ui.Changes(&MapperState::AttackPercent), 10);
     EXPECT_EQ(s.AttackRadius, 288); // 960 * 30 / 100
     Tick(200);
     EXPECT_EQ(s.AttackPercent, 100);
+    EXPECT_EQ(ui.Changes(&MapperState::AttackPercent), 80);
     PushAim(0, 32767);
     Tick(200);
     EXPECT_EQ(s.AttackPercent, 10);
@@ -194,24 +198,24 @@ TEST_F(AdjustRadiiTest, AimRightRaisesTheAttackPercentOnePerTick) {
 
 TEST_F(AdjustRadiiTest, WalkRadiusStaysWithinItsLimits) {
     Press(9);
-    ASSERT_TRUE(ui.SetBar(ScrollBar::HScrollWaklL, 140));
+    s.WalkRadius = s.WalkRadiusInRange = 140;
     PushMove(65535, 32767);
     Tick(3);
     EXPECT_EQ(s.WalkRadius, 140);
-    ASSERT_TRUE(ui.SetBar(ScrollBar::HScrollWaklL, 24));
+    s.WalkRadius = s.WalkRadiusInRange = 24;
     PushMove(0, 32767);
     Tick(3);
     EXPECT_EQ(s.WalkRadius, 24);
 }
 
 TEST_F(AdjustRadiiTest, ClampsAStoredRadiusTheBarRefused) {
-    s.WalkRadius = 300; // hand-edited; the bar keeps showing 50
+    s.WalkRadius = 300; // hand-edited, not taken: the radius taken stays 50
     Press(9);
     PushMove(65535, 32767);
     Tick();
     EXPECT_EQ(s.WalkRadius, 51);
     s.WalkRadius = 5;
-    ui.hscroll_walk.value = 24;
+    s.WalkRadiusInRange = 24;
     PushMove(0, 32767);
     Tick();
     EXPECT_EQ(s.WalkRadius, 24);
@@ -237,7 +241,7 @@ TEST_F(AdjustRadiiTest, YieldsAfterEachBarStepAndNothingWithoutButton9) {
     Press(9);
     const int before = ui.yields;
     Tick();
-    // One yield for the newly latched button 9, one per bar step.
+    // One yield for the newly latched button 9, one per step of a radius.
     EXPECT_EQ(ui.yields - before, 3);
 }
 

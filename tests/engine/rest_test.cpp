@@ -90,7 +90,7 @@ TEST_F(RestTest, AQuietTickStaysQuietOnTheSameInputs) {
         s = StartedState();
         s.PadId = 0;
         s.SimulationOn = true;
-        TrackCentre(s, host, ui);
+        TrackCentre(s, host);
         RandomState(rng);
         RandomSample(rng);
         bool quiet = false;

@@ -205,11 +205,11 @@ TEST(RestoreDefaults, LeavesLiveStateAndHeldKeysAlone) {
 
 TEST(RestoreDefaults, ReleaseAfterwardsSendsTheFollowKeyThatWentDown) {
     MapperState s = StartedState();
-    test::FakeControls ui(s);
+    test::FakeView ui(s);
     SimHost host;
     host.PlugPad(0, RestingPadReading());
     s.PadId = 0;
-    TrackCentre(s, host, ui);
+    TrackCentre(s, host);
     s.FollowKey = 69;
     host.PadReading(0).dwXpos = 65535;
     UpdateHolds(s, host);

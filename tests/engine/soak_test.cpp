@@ -84,12 +84,10 @@ TEST_F(SoakTest, RandomPadInputLeavesNothingHeld) {
     s.ButtonKeys[9] = 18;
     s.TriggerKey1 = 70;
     s.TriggerKey2 = 71;
-    // The watchers' own storage is made before counting: every key code, both captions.
+    // The watchers' own storage is made before counting: every key code.
     for (int32_t code = 0; code <= 255; ++code) {
         keys[code] = false;
     }
-    ui.SetLabelMsSTCaption("鼠标已解锁");
-    ui.SetLabelMsSTCaption("已经锁定鼠标");
 
     std::mt19937 rng(20261213);
     // A waiting event at a yield: now and then the holds stage, rarely output switched off

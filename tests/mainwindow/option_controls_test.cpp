@@ -58,9 +58,10 @@ TEST_F(OptionControls, DpadMovementSwapsTheLockLabelForTheDownKeyBox) {
     QTest::mouseClick(Get("CheckSZYD"), Qt::LeftButton);
     EXPECT_FALSE(Get("TextKdown")->isHidden());
     EXPECT_TRUE(Get("LabelMsST")->isHidden());
-    // The engine's chord flips the box through the same handler.
-    form->FlipCheck(CheckBox::CheckSZYD);
-    EXPECT_FALSE(state.DpadMoves);
+    // The engine's chord turns the field over; showing it runs the same handler.
+    state.DpadMoves = false;
+    form->FieldChanged(&MapperState::DpadMoves);
+    EXPECT_FALSE(Checked("CheckSZYD"));
     EXPECT_TRUE(Get("TextKdown")->isHidden());
     EXPECT_FALSE(Get("LabelMsST")->isHidden());
 }
@@ -121,30 +122,31 @@ TEST_F(OptionControls, AttackBarChangesThePercentOnlyAndStepsStopAtTheLimits) {
     form->SetBarValue(Get<QScrollBar>("HScroll1"), 50);
     EXPECT_EQ(state.AttackPercent, 50);
     EXPECT_EQ(state.AttackRadius, radius);
-    // The engine's steps: refused at the bar's end, with nothing changed.
-    form->SetBarValue(Get<QScrollBar>("HScroll1"), 100);
-    EXPECT_FALSE(form->StepBar(ScrollBar::HScroll1, +1));
-    EXPECT_EQ(form->BarValue(ScrollBar::HScroll1), 100);
-    EXPECT_EQ(form->BarMax(ScrollBar::HScroll1), 100);
-    EXPECT_TRUE(form->StepBar(ScrollBar::HScrollWaklL, -1));
-    EXPECT_EQ(state.WalkRadius, 49);
+    EXPECT_EQ(state.AttackPercentInRange, 50);
+    EXPECT_EQ(Get<QScrollBar>("HScroll1")->maximum(), 100);
+    // A radius the engine stepped is shown, its box too.
+    state.WalkRadius = state.WalkRadiusInRange = 49;
+    form->FieldChanged(&MapperState::WalkRadius);
+    EXPECT_EQ(BarValueOf("HScrollWaklL"), 49);
     EXPECT_EQ(TextOf("TextWalkL"), "49");
-    EXPECT_EQ(form->BarMax(ScrollBar::HScrollWaklL), 140);
+    EXPECT_EQ(Get<QScrollBar>("HScrollWaklL")->maximum(), 140);
 }
 
-TEST_F(OptionControls, ChordFlipsRunTheBoxHandlers) {
+TEST_F(OptionControls, FieldsTheEngineChangedAreShown) {
     Start();
-    form->FlipCheck(CheckBox::CheckYc);
+    state.RangedMode = true;
+    form->FieldChanged(&MapperState::RangedMode);
     EXPECT_TRUE(Checked("CheckYc"));
-    EXPECT_TRUE(state.RangedMode);
-    form->FlipCheck(CheckBox::CheckAutoa);
+    state.StickAutoAttack = false;
+    form->FieldChanged(&MapperState::StickAutoAttack);
     EXPECT_FALSE(Checked("CheckAutoa"));
-    EXPECT_FALSE(state.StickAutoAttack);
-    form->SetLabelMsSTCaption("鼠标已解锁");
+    state.MouseLocked = false;
+    form->FieldChanged(&MapperState::MouseLocked);
     EXPECT_EQ(TextOf("LabelMsST"), "鼠标已解锁");
-    EXPECT_TRUE(form->Timer1Running());
-    form->StopTimer1();
-    EXPECT_FALSE(form->Timer1Running());
+    EXPECT_TRUE(form->Timer(MainForm::TimerId::Timer1).Enabled());
+    state.CentreTracked = false;
+    form->FieldChanged(&MapperState::CentreTracked);
+    EXPECT_FALSE(form->Timer(MainForm::TimerId::Timer1).Enabled());
 }
 
 } // namespace

@@ -174,7 +174,7 @@ TEST_F(Startup, RestoreDefaultsShowsTheDefaultsAndKeepsTheFile) {
     form->SetBarValue(Get<QScrollBar>("HScrollWaklL"), 130);
     form->KeyReleasedIn(Get<KeyBox>("TextK(2)"), 70);
     state.MouseLocked = false;
-    form->SetLabelMsSTCaption("鼠标已解锁");
+    form->FieldChanged(&MapperState::MouseLocked);
 
     QTest::mouseClick(Get("CommandDef"), Qt::LeftButton);
     EXPECT_TRUE(Checked("Option1"));
@@ -260,7 +260,8 @@ TEST_F(Startup, ClockDrivenTimersRunOnceStartUpIsDone) {
     const uint64_t reads = host.PadReads();
     // However late the machine lets the timer run, the ticks come on their own.
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.PadReads() > reads + 5; }, 30000));
-    clocked.StopTimer1();
+    state.CentreTracked = false;
+    clocked.FieldChanged(&MapperState::CentreTracked);
     EXPECT_FALSE(clocked.Timer(MainForm::TimerId::Timer1).ClockActive());
 }
 
