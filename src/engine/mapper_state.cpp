@@ -20,8 +20,8 @@ constexpr std::size_t kMapperStateFieldCount = 74;
                             f17, f18, f19, f20, f21, f22, f23, f24, f25, f26, f27, f28, f29, f30,
                             f31, f32, f33, f34, f35, f36, f37, f38, f39, f40, f41, f42, f43, f44,
                             f45, f46, f47, f48, f49, f50, f51, f52, f53, f54, f55, f56, f57, f58,
-                            f59, f60, f61, f62, f63, f64, f65, f66, f67, f68, f69, f70, f71,
-                            f72, f73, f74] = s;
+                            f59, f60, f61, f62, f63, f64, f65, f66, f67, f68, f69, f70, f71, f72,
+                            f73, f74] = s;
 }
 
 // The sample's thirteen fields and its room.

@@ -181,12 +181,11 @@ void MainForm::RunStartup() {
         keep_old_profile_ = LoadSettings(profile_path_, s_) == LoadResult::kIncomplete;
     });
     RunStartupStep([this] { ShowProfile(); });
-    RunStartupStep(
-        [this] {
-            const std::string_view unit = FieldRow(&MapperState::MouseSpeed).unit;
-            TextMsPeed->setText(QString::number(HScrollMouseSpeed->value()) +
-                                QString::fromUtf8(unit.data(), qsizetype(unit.size())));
-        });
+    RunStartupStep([this] {
+        const std::string_view unit = FieldRow(&MapperState::MouseSpeed).unit;
+        TextMsPeed->setText(QString::number(HScrollMouseSpeed->value()) +
+                            QString::fromUtf8(unit.data(), qsizetype(unit.size())));
+    });
     RunStartupStep([this] {
         Picture3->move(50, 220);
         Picture3->hide();

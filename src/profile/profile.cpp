@@ -115,9 +115,7 @@ template <typename State> std::array<ProfileItem<State>, kProfileItems> ProfileI
         ProfileItem<State>& item = items[i];
         item.ends_line = at.ends_line;
         auto take = [&](auto& element) {
-            if constexpr (std::is_same_v<std::remove_const_t<std::remove_reference_t<
-                                             decltype(element)>>,
-                                         bool>) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(element)>, bool>) {
                 item.flag = &element;
             } else {
                 item.integer = &element;
