@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "keys/virtual_keys.h"
+
 namespace quillom {
 
 namespace {
@@ -19,44 +21,44 @@ std::array<std::string, kTableSize> BuildTable() {
     };
     // The codes that have a name of their own; 108 (the keypad's separator) reads like Enter.
     const Named named[] = {
-        {1, "鼠标左键"},
-        {2, "鼠标右键"},
-        {3, "CANCEL键"},
-        {4, "鼠标中键"},
-        {8, "BACKSPACE键"},
-        {9, "TAB键"},
-        {12, "CLEAR键"},
-        {13, "ENTER键"},
-        {16, "SHIFT键"},
-        {17, "CTRL键"},
-        {18, "MENU键"},
-        {19, "PAUSE键"},
-        {20, "CAPS LOCK键"},
-        {27, "ESC键"},
-        {32, "SPACEBAR键"},
-        {33, "PAGE UP键"},
-        {34, "PAGE DOWN键"},
-        {35, "END键"},
-        {36, "HOME键"},
-        {37, "LEFT ARROW键"},
-        {38, "UP ARROW键"},
-        {39, "RIGHT ARROW键"},
-        {40, "DOWN ARROW键"},
-        {41, "SELECT键"},
-        {42, "PRINT SCREEN键"},
-        {43, "EXECUTE键"},
-        {44, "SNAPSHOT键"},
-        {45, "INSERT键"},
-        {46, "DELETE键"},
-        {47, "HELP键"},
-        {106, "MULTIPLICATION SIGN (*)键"},
-        {107, "PLUS SIGN (+)键"},
-        {108, "ENTER键"},
-        {109, "MINUS SIGN (-)键"},
-        {110, "DECIMAL POINT (.)键"},
-        {111, "DIVISION SIGN (/)键"},
-        {144, "NUM LOCK键"},
-        {192, "~键"},
+        {kVkLButton, "鼠标左键"},
+        {kVkRButton, "鼠标右键"},
+        {kVkCancel, "CANCEL键"},
+        {kVkMButton, "鼠标中键"},
+        {kVkBack, "BACKSPACE键"},
+        {kVkTab, "TAB键"},
+        {kVkClear, "CLEAR键"},
+        {kVkReturn, "ENTER键"},
+        {kVkShift, "SHIFT键"},
+        {kVkControl, "CTRL键"},
+        {kVkMenu, "MENU键"},
+        {kVkPause, "PAUSE键"},
+        {kVkCapital, "CAPS LOCK键"},
+        {kVkEscape, "ESC键"},
+        {kVkSpace, "SPACEBAR键"},
+        {kVkPrior, "PAGE UP键"},
+        {kVkNext, "PAGE DOWN键"},
+        {kVkEnd, "END键"},
+        {kVkHome, "HOME键"},
+        {kVkLeft, "LEFT ARROW键"},
+        {kVkUp, "UP ARROW键"},
+        {kVkRight, "RIGHT ARROW键"},
+        {kVkDown, "DOWN ARROW键"},
+        {kVkSelect, "SELECT键"},
+        {kVkPrint, "PRINT SCREEN键"},
+        {kVkExecute, "EXECUTE键"},
+        {kVkSnapshot, "SNAPSHOT键"},
+        {kVkInsert, "INSERT键"},
+        {kVkDelete, "DELETE键"},
+        {kVkHelp, "HELP键"},
+        {kVkMultiply, "MULTIPLICATION SIGN (*)键"},
+        {kVkAdd, "PLUS SIGN (+)键"},
+        {kVkSeparator, "ENTER键"},
+        {kVkSubtract, "MINUS SIGN (-)键"},
+        {kVkDecimal, "DECIMAL POINT (.)键"},
+        {kVkDivide, "DIVISION SIGN (/)键"},
+        {kVkNumLock, "NUM LOCK键"},
+        {kVkOem3, "~键"},
     };
     for (const Named& n : named) {
         t[std::size_t(n.code)] = n.text;
@@ -68,17 +70,18 @@ std::array<std::string, kTableSize> BuildTable() {
         n += key;
         return n;
     };
-    for (int c = 48; c <= 57; ++c) {
-        t[std::size_t(c)] = name("", std::string(1, char('0' + (c - 48))));
+    for (int c = kVk0; c <= kVk9; ++c) {
+        t[std::size_t(c)] = name("", std::string(1, char('0' + (c - kVk0))));
     }
-    for (int c = 65; c <= 90; ++c) {
-        t[std::size_t(c)] = name("", std::string(1, char('A' + (c - 65))));
+    for (int c = kVkA; c <= kVkZ; ++c) {
+        t[std::size_t(c)] = name("", std::string(1, char('A' + (c - kVkA))));
     }
-    for (int c = 96; c <= 105; ++c) {
-        t[std::size_t(c)] = name("小", std::string(1, char('0' + (c - 96))));
+    for (int c = kVkNumpad0; c <= kVkNumpad9; ++c) {
+        t[std::size_t(c)] = name("小", std::string(1, char('0' + (c - kVkNumpad0))));
     }
-    for (int c = 112; c <= 127; ++c) {
-        t[std::size_t(c)] = name("F", std::to_string(c - 111));
+    // F1 to F16 have names; F17 to F24 have none.
+    for (int c = kVkF1; c <= kVkF1 + 15; ++c) {
+        t[std::size_t(c)] = name("F", std::to_string(c - kVkF1 + 1));
     }
     return t;
 }

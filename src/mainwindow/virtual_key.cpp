@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include "keys/virtual_keys.h"
 #include "keys/vk_keysym.h"
 
 namespace quillom {
@@ -18,81 +19,82 @@ struct KeyCode {
 
 // Keys of the main block and the navigation block.
 constexpr KeyCode kMainKeys[] = {
-    {Qt::Key_Backspace, 8},
-    {Qt::Key_Tab, 9},
-    {Qt::Key_Backtab, 9},
-    {Qt::Key_Clear, 12},
-    {Qt::Key_Return, 13},
-    {Qt::Key_Enter, 13},
-    {Qt::Key_Shift, 16},
-    {Qt::Key_Control, 17},
-    {Qt::Key_Alt, 18},
-    {Qt::Key_AltGr, 18},
-    {Qt::Key_Pause, 19},
-    {Qt::Key_CapsLock, 20},
-    {Qt::Key_Escape, 27},
-    {Qt::Key_Space, 32},
-    {Qt::Key_PageUp, 33},
-    {Qt::Key_PageDown, 34},
-    {Qt::Key_End, 35},
-    {Qt::Key_Home, 36},
-    {Qt::Key_Left, 37},
-    {Qt::Key_Up, 38},
-    {Qt::Key_Right, 39},
-    {Qt::Key_Down, 40},
-    {Qt::Key_Select, 41},
-    {Qt::Key_Printer, 42},
-    {Qt::Key_Execute, 43},
-    {Qt::Key_Print, 44},
-    {Qt::Key_Insert, 45},
-    {Qt::Key_Delete, 46},
-    {Qt::Key_Help, 47},
-    {Qt::Key_Meta, 91},
-    {Qt::Key_Super_L, 91},
-    {Qt::Key_Super_R, 92},
-    {Qt::Key_Menu, 93},
-    {Qt::Key_NumLock, 144},
-    {Qt::Key_ScrollLock, 145},
-    {Qt::Key_Cancel, 3},
+    {Qt::Key_Backspace, kVkBack},
+    {Qt::Key_Tab, kVkTab},
+    {Qt::Key_Backtab, kVkTab},
+    {Qt::Key_Clear, kVkClear},
+    {Qt::Key_Return, kVkReturn},
+    {Qt::Key_Enter, kVkReturn},
+    {Qt::Key_Shift, kVkShift},
+    {Qt::Key_Control, kVkControl},
+    {Qt::Key_Alt, kVkMenu},
+    {Qt::Key_AltGr, kVkMenu},
+    {Qt::Key_Pause, kVkPause},
+    {Qt::Key_CapsLock, kVkCapital},
+    {Qt::Key_Escape, kVkEscape},
+    {Qt::Key_Space, kVkSpace},
+    {Qt::Key_PageUp, kVkPrior},
+    {Qt::Key_PageDown, kVkNext},
+    {Qt::Key_End, kVkEnd},
+    {Qt::Key_Home, kVkHome},
+    {Qt::Key_Left, kVkLeft},
+    {Qt::Key_Up, kVkUp},
+    {Qt::Key_Right, kVkRight},
+    {Qt::Key_Down, kVkDown},
+    {Qt::Key_Select, kVkSelect},
+    {Qt::Key_Printer, kVkPrint},
+    {Qt::Key_Execute, kVkExecute},
+    {Qt::Key_Print, kVkSnapshot},
+    {Qt::Key_Insert, kVkInsert},
+    {Qt::Key_Delete, kVkDelete},
+    {Qt::Key_Help, kVkHelp},
+    {Qt::Key_Meta, kVkLWin},
+    {Qt::Key_Super_L, kVkLWin},
+    {Qt::Key_Super_R, kVkRWin},
+    {Qt::Key_Menu, kVkApps},
+    {Qt::Key_NumLock, kVkNumLock},
+    {Qt::Key_ScrollLock, kVkScroll},
+    {Qt::Key_Cancel, kVkCancel},
     // Symbols, by the key that carries them on a US keyboard.
-    {Qt::Key_Semicolon, 186},
-    {Qt::Key_Colon, 186},
-    {Qt::Key_Equal, 187},
-    {Qt::Key_Plus, 187},
-    {Qt::Key_Comma, 188},
-    {Qt::Key_Less, 188},
-    {Qt::Key_Minus, 189},
-    {Qt::Key_Underscore, 189},
-    {Qt::Key_Period, 190},
-    {Qt::Key_Greater, 190},
-    {Qt::Key_Slash, 191},
-    {Qt::Key_Question, 191},
-    {Qt::Key_QuoteLeft, 192},
-    {Qt::Key_AsciiTilde, 192},
-    {Qt::Key_BracketLeft, 219},
-    {Qt::Key_BraceLeft, 219},
-    {Qt::Key_Backslash, 220},
-    {Qt::Key_Bar, 220},
-    {Qt::Key_BracketRight, 221},
-    {Qt::Key_BraceRight, 221},
-    {Qt::Key_Apostrophe, 222},
-    {Qt::Key_QuoteDbl, 222},
-    {Qt::Key_Exclam, 49},
-    {Qt::Key_At, 50},
-    {Qt::Key_NumberSign, 51},
-    {Qt::Key_Dollar, 52},
-    {Qt::Key_Percent, 53},
-    {Qt::Key_AsciiCircum, 54},
-    {Qt::Key_Ampersand, 55},
-    {Qt::Key_Asterisk, 56},
-    {Qt::Key_ParenLeft, 57},
-    {Qt::Key_ParenRight, 48},
+    {Qt::Key_Semicolon, kVkOem1},
+    {Qt::Key_Colon, kVkOem1},
+    {Qt::Key_Equal, kVkOemPlus},
+    {Qt::Key_Plus, kVkOemPlus},
+    {Qt::Key_Comma, kVkOemComma},
+    {Qt::Key_Less, kVkOemComma},
+    {Qt::Key_Minus, kVkOemMinus},
+    {Qt::Key_Underscore, kVkOemMinus},
+    {Qt::Key_Period, kVkOemPeriod},
+    {Qt::Key_Greater, kVkOemPeriod},
+    {Qt::Key_Slash, kVkOem2},
+    {Qt::Key_Question, kVkOem2},
+    {Qt::Key_QuoteLeft, kVkOem3},
+    {Qt::Key_AsciiTilde, kVkOem3},
+    {Qt::Key_BracketLeft, kVkOem4},
+    {Qt::Key_BraceLeft, kVkOem4},
+    {Qt::Key_Backslash, kVkOem5},
+    {Qt::Key_Bar, kVkOem5},
+    {Qt::Key_BracketRight, kVkOem6},
+    {Qt::Key_BraceRight, kVkOem6},
+    {Qt::Key_Apostrophe, kVkOem7},
+    {Qt::Key_QuoteDbl, kVkOem7},
+    {Qt::Key_Exclam, VkOf('1')},
+    {Qt::Key_At, VkOf('2')},
+    {Qt::Key_NumberSign, VkOf('3')},
+    {Qt::Key_Dollar, VkOf('4')},
+    {Qt::Key_Percent, VkOf('5')},
+    {Qt::Key_AsciiCircum, VkOf('6')},
+    {Qt::Key_Ampersand, VkOf('7')},
+    {Qt::Key_Asterisk, VkOf('8')},
+    {Qt::Key_ParenLeft, VkOf('9')},
+    {Qt::Key_ParenRight, VkOf('0')},
 };
 
 // Keys of the numeric keypad that differ from their main-block twins.
 constexpr KeyCode kKeypadKeys[] = {
-    {Qt::Key_Asterisk, 106}, {Qt::Key_Plus, 107},  {Qt::Key_Minus, 109}, {Qt::Key_Period, 110},
-    {Qt::Key_Comma, 110},    {Qt::Key_Slash, 111}, {Qt::Key_Enter, 13},  {Qt::Key_Return, 13},
+    {Qt::Key_Asterisk, kVkMultiply}, {Qt::Key_Plus, kVkAdd},      {Qt::Key_Minus, kVkSubtract},
+    {Qt::Key_Period, kVkDecimal},    {Qt::Key_Comma, kVkDecimal}, {Qt::Key_Slash, kVkDivide},
+    {Qt::Key_Enter, kVkReturn},      {Qt::Key_Return, kVkReturn},
 };
 
 int32_t Lookup(const KeyCode* begin, const KeyCode* end, int qt_key) {
@@ -108,13 +110,13 @@ int32_t Lookup(const KeyCode* begin, const KeyCode* end, int qt_key) {
 
 int32_t VirtualKeyFromQtKey(int qt_key, bool keypad) {
     if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) {
-        return 65 + (qt_key - Qt::Key_A);
+        return kVkA + (qt_key - Qt::Key_A);
     }
     if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) {
-        return (keypad ? 96 : 48) + (qt_key - Qt::Key_0);
+        return (keypad ? kVkNumpad0 : kVk0) + (qt_key - Qt::Key_0);
     }
     if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) {
-        return 112 + (qt_key - Qt::Key_F1);
+        return kVkF1 + (qt_key - Qt::Key_F1);
     }
     if (keypad) {
         if (const int32_t vk = Lookup(std::begin(kKeypadKeys), std::end(kKeypadKeys), qt_key)) {
