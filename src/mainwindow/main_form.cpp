@@ -24,7 +24,6 @@
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 #include "profile/profile.h"
-#include "profile/profile_folder.h"
 
 namespace quillom {
 
@@ -57,8 +56,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      s_(setup.state), host_(setup.host), profile_path_(setup.profile_path),
-      create_profile_folder_(setup.create_profile_folder) {
+      s_(setup.state), host_(setup.host),
+      profile_(setup.profile_path, setup.create_profile_folder) {
     if (setup.side_windows != nullptr) {
         side_windows_ = setup.side_windows;
     } else {
@@ -175,10 +174,9 @@ void MainForm::RunStartup() {
     }
     RunStartupStep([this] { RestoreDefaults(s_); });
     RunStartupStep([this] {
-        RemoveInterruptedSaves(profile_path_);
         // What a file that did not load completely holds beyond the items read is in no
         // control: the first save keeps a copy of the file before replacing it.
-        keep_old_profile_ = LoadSettings(profile_path_, s_) == LoadResult::kIncomplete;
+        (void)profile_.Load(s_);
     });
     RunStartupStep([this] { ShowProfile(); });
     RunStartupStep([this] {
@@ -226,13 +224,7 @@ void MainForm::CreateGridEntry(int i) {
 
 void MainForm::SaveProfile() {
     // Nothing is reported when the file cannot be written.
-    if (create_profile_folder_) {
-        (void)CreateProfileFolder(profile_path_);
-    }
-    if (SaveSettings(profile_path_, s_,
-                     keep_old_profile_ ? OldProfile::kKeepCopy : OldProfile::kReplace)) {
-        keep_old_profile_ = false;
-    }
+    (void)profile_.Save(s_);
 }
 
 void MainForm::ShowHelp() {

@@ -25,6 +25,7 @@
 #include "engine/state_view.h"
 #include "host/host.h"
 #include "mainwindow/output_gate.h"
+#include "profile/profile_store.h"
 
 class QCheckBox;
 class QComboBox;
@@ -245,11 +246,7 @@ private:
 
     MapperState& s_;
     OutputGate host_;
-    std::filesystem::path profile_path_;
-    // The profile file did not load completely at start-up: until a save has replaced it, each
-    // save keeps a copy of it first.
-    bool keep_old_profile_ = false;
-    bool create_profile_folder_ = false;
+    ProfileStore profile_;
     std::unique_ptr<SideWindows> own_side_windows_;
     SideWindows* side_windows_;
     std::unique_ptr<MessageBoxes> own_message_boxes_;
