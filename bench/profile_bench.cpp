@@ -61,7 +61,7 @@ void BM_SaveSettings(benchmark::State& state) {
     TempProfile temp;
     const MapperState defaults = DefaultState();
     for (auto _ : state) {
-        const bool saved = SaveSettings(temp.File(), defaults);
+        const bool saved = bool(SaveSettings(temp.File(), defaults));
         benchmark::DoNotOptimize(saved);
     }
 }

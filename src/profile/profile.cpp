@@ -278,11 +278,17 @@ bool IsDecimalNumber(std::string_view text, bool& negative_exponent) {
     return i == text.size();
 }
 
-// An integer item. Empty and non-numeric items read as 0; a fraction rounds half to even.
-// Empty result: the number lies outside the int32 range, which makes the item unreadable.
-std::optional<int32_t> ReadInteger(std::string_view text) {
+// An integer item. An empty item reads as 0, a fraction rounds half to even. An item that is
+// not a number reads as 0 too, and sets `not_a_number`: its text is in no field, so a save
+// would lose it. Empty result: the number lies outside the int32 range, which makes the item
+// unreadable.
+std::optional<int32_t> ReadInteger(std::string_view text, bool& not_a_number) {
+    if (text.empty()) {
+        return 0;
+    }
     bool negative_exponent = false;
     if (!IsDecimalNumber(text, negative_exponent)) {
+        not_a_number = true;
         return 0;
     }
     if (text.front() == '+') {
@@ -298,6 +304,7 @@ std::optional<int32_t> ReadInteger(std::string_view text) {
         return negative_exponent ? std::optional<int32_t>(0) : std::nullopt;
     }
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        not_a_number = true;
         return 0;
     }
     return RoundToInt32(value);
@@ -327,7 +334,7 @@ std::string ProfilePathIn(std::string_view exe_folder) {
     return path;
 }
 
-bool SaveSettings(const std::filesystem::path& path, const MapperState& s, OldProfile old) {
+WriteResult SaveSettings(const std::filesystem::path& path, const MapperState& s, OldProfile old) {
     return ReplaceFileContents(path, FormatProfile(s),
                                ReplaceOptions{.keep_old_copy = old == OldProfile::kKeepCopy});
 }
@@ -346,12 +353,15 @@ LoadResult LoadSettings(const std::filesystem::path& path, MapperState& s) {
     ItemReader reader(file);
     reader.SkipByteOrderMark();
     std::string text;
+    // An item that held text where a number is due: reading goes on, but the file is more than
+    // the profile shows.
+    bool text_dropped = false;
     for (const auto& item : ProfileItems(s)) {
         if (!reader.Next(text)) {
             return LoadResult::kIncomplete;
         }
         if (item.integer != nullptr) {
-            const std::optional<int32_t> value = ReadInteger(text);
+            const std::optional<int32_t> value = ReadInteger(text, text_dropped);
             if (!value) {
                 return LoadResult::kIncomplete;
             }
@@ -364,7 +374,7 @@ LoadResult LoadSettings(const std::filesystem::path& path, MapperState& s) {
             *item.flag = *value;
         }
     }
-    // Only a complete file gets here; anything after its last item is never looked at.
+    // Only a file read to its last item gets here; anything after that item is never looked at.
     for (const StateField& row : kStateFields) {
         if (row.zero_reads_as_default) {
             int32_t& value = s.*std::get<int32_t MapperState::*>(row.member);
@@ -373,7 +383,7 @@ LoadResult LoadSettings(const std::filesystem::path& path, MapperState& s) {
             }
         }
     }
-    return LoadResult::kComplete;
+    return text_dropped ? LoadResult::kIncomplete : LoadResult::kComplete;
 }
 
 void RemoveInterruptedSaves(const std::filesystem::path& path) {

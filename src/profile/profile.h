@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/mapper_state.h"
+#include "profile/replace_file.h"
 
 namespace quillom {
 
@@ -25,9 +26,9 @@ enum class OldProfile {
 // Writes the whole profile of `s` to `path`. The file is replaced in one step: a new file is
 // written beside it and renamed over it, so `path` holds either the old profile or the complete
 // new one. A symbolic link is followed: its target is replaced and the link stays. Returns
-// whether the new profile is in place; callers show nothing either way.
-bool SaveSettings(const std::filesystem::path& path, const MapperState& s,
-                  OldProfile old = OldProfile::kReplace);
+// whether the new profile is in place, and if not the system's reason.
+WriteResult SaveSettings(const std::filesystem::path& path, const MapperState& s,
+                         OldProfile old = OldProfile::kReplace);
 
 // What LoadSettings found at the path.
 enum class LoadResult {
@@ -35,15 +36,18 @@ enum class LoadResult {
     kNoFile,
     // Every item was read.
     kComplete,
-    // A file is there, but reading stopped before its last item: it ended early, held an item
-    // that cannot be read, was not written as 8-bit text (UTF-16), or could not be opened. Part
-    // of what it holds is not in the profile, so replacing it would lose that part.
+    // A file is there, but part of what it holds is not in the profile, so replacing it would
+    // lose that part: reading stopped before its last item (the file ended early, held an item
+    // that cannot be read, was not written as 8-bit text (UTF-16), or could not be opened), or
+    // an item that is not a number stood where an integer is due (it read as 0, and reading
+    // went on to the end).
     kIncomplete,
 };
 
 // Reads the profile at `path` into the profile fields of `s`, item by item; every item read
 // replaces its field at once. A missing or unreadable file, or the first item that cannot be
-// read, ends the reading and leaves the remaining fields as they were. A UTF-8 byte-order mark
+// read, ends the reading and leaves the remaining fields as they were; an item that is not a
+// number where an integer is due reads as 0 and the reading goes on. A UTF-8 byte-order mark
 // before the first item is skipped. Reports nothing to the user; the result tells the caller
 // whether the whole file was taken.
 LoadResult LoadSettings(const std::filesystem::path& path, MapperState& s);

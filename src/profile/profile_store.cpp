@@ -12,15 +12,17 @@ LoadResult ProfileStore::Load(MapperState& s) {
     return result;
 }
 
-bool ProfileStore::Save(const MapperState& s) {
+WriteResult ProfileStore::Save(const MapperState& s) {
     if (create_folder_) {
+        // A folder that cannot be made fails the save below, with the system's reason.
         (void)CreateProfileFolder(path_);
     }
-    if (!SaveSettings(path_, s, keep_old_copy_ ? OldProfile::kKeepCopy : OldProfile::kReplace)) {
-        return false;
+    WriteResult saved =
+        SaveSettings(path_, s, keep_old_copy_ ? OldProfile::kKeepCopy : OldProfile::kReplace);
+    if (saved) {
+        keep_old_copy_ = false;
     }
-    keep_old_copy_ = false;
-    return true;
+    return saved;
 }
 
 } // namespace quillom

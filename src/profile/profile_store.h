@@ -22,8 +22,8 @@ public:
 
     // Removes what saves cut short left beside the file, then reads the file into `s`.
     LoadResult Load(MapperState& s);
-    // Writes the profile of `s`; whether it is in place.
-    bool Save(const MapperState& s);
+    // Writes the profile of `s`; whether it is in place, and if not the system's reason.
+    WriteResult Save(const MapperState& s);
 
 private:
     std::filesystem::path path_;

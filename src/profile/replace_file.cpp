@@ -1,11 +1,14 @@
 // The one-step file replacement behind saving the profile: temporary file in the same folder,
-// written and flushed, then renamed over the old file; the backup copy made before it when asked.
+// written and flushed, then renamed over the old file; the backup copy, made the same way, before
+// it when asked. Every failure keeps the system's reason for the caller to tell.
 #include "profile/replace_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -15,7 +18,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,19 +76,37 @@ fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+// The reason of the system call that failed last: GetLastError on Windows, errno elsewhere.
+std::error_code SystemError() {
+#ifdef _WIN32
+    return {int(GetLastError()), std::system_category()};
+#else
+    return {errno, std::system_category()};
+#endif
+}
+
+// The reason a C runtime call (a file stream) failed, from errno, which the caller cleared
+// before the call; a failure without one counts as an I/O error.
+std::error_code RuntimeError() {
+    return errno != 0 ? std::error_code(errno, std::generic_category())
+                      : std::make_error_code(std::errc::io_error);
+}
+
 // The file a save replaces. On Unix a symbolic link at `path` is followed, through a chain of
 // links, to the name it finally stands for (which need not exist yet), so that the rename
-// replaces the user's real file instead of the link. Empty for a loop of links.
-std::optional<fs::path> FinalTarget(const fs::path& path) {
+// replaces the user's real file instead of the link. Empty for a loop of links or a link that
+// cannot be read, with the reason in `error`.
+std::optional<fs::path> FinalTarget(const fs::path& path, std::error_code& error) {
 #ifdef _WIN32
+    (void)error;
     return path;
 #else
     // Linux's own limit on links followed in one lookup.
     constexpr int kMaxLinkHops = 40;
     fs::path name = path;
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(name, error))) {
+        std::error_code status_error;
+        if (!fs::is_symlink(fs::symlink_status(name, status_error))) {
             return name;
         }
         const fs::path target = fs::read_symlink(name, error);
@@ -95,12 +115,13 @@ std::optional<fs::path> FinalTarget(const fs::path& path) {
         }
         name = target.is_absolute() ? target : name.parent_path() / target;
     }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     return std::nullopt;
 #endif
 }
 
 // A file made anew for writing: created only where no file of its name exists, written, then
-// flushed to the disk and closed.
+// flushed to the disk and closed. The first failure's reason is kept (Error).
 class NewFile {
 public:
     enum class Created { kYes, kNameTaken, kFailed };
@@ -118,8 +139,9 @@ public:
             return Created::kYes;
         }
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Created::kNameTaken
-                                                                           : Created::kFailed;
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+            return Created::kNameTaken;
+        }
 #else
         // 0666 lets the umask decide a new file's permissions, as for any file the user makes.
         // O_EXCL also refuses a symbolic link of that name, so nothing is written through one.
@@ -127,8 +149,12 @@ public:
         if (fd_ >= 0) {
             return Created::kYes;
         }
-        return errno == EEXIST ? Created::kNameTaken : Created::kFailed;
+        if (errno == EEXIST) {
+            return Created::kNameTaken;
+        }
 #endif
+        Failed(SystemError());
+        return Created::kFailed;
     }
 
 #ifndef _WIN32
@@ -144,18 +170,21 @@ public:
 #ifdef _WIN32
             DWORD written = 0;
             const DWORD size = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30));
-            if (!WriteFile(file_, bytes.data(), size, &written, nullptr) || written == 0) {
-                return false;
+            if (!WriteFile(file_, bytes.data(), size, &written, nullptr)) {
+                return Failed(SystemError());
             }
 #else
             const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
             if (written < 0 && errno == EINTR) {
                 continue;
             }
-            if (written <= 0) {
-                return false;
+            if (written < 0) {
+                return Failed(SystemError());
             }
 #endif
+            if (written == 0) {
+                return Failed(std::make_error_code(std::errc::io_error));
+            }
             bytes.remove_prefix(std::size_t(written));
         }
         return true;
@@ -168,6 +197,9 @@ public:
 #else
         const bool flushed = ::fsync(fd_) == 0;
 #endif
+        if (!flushed) {
+            Failed(SystemError());
+        }
         return Close() && flushed;
     }
 
@@ -184,15 +216,29 @@ public:
             fd_ = -1;
         }
 #endif
-        return ok;
+        return ok || Failed(SystemError());
+    }
+
+    // Why the file could not be created, written or finished.
+    const std::error_code& Error() const {
+        return error_;
     }
 
 private:
+    // Keeps the first reason; always false.
+    bool Failed(std::error_code error) {
+        if (!error_) {
+            error_ = error;
+        }
+        return false;
+    }
+
 #ifdef _WIN32
     HANDLE file_ = INVALID_HANDLE_VALUE;
 #else
     int fd_ = -1;
 #endif
+    std::error_code error_;
 };
 
 void RemoveFile(const fs::path& path) {
@@ -201,6 +247,23 @@ void RemoveFile(const fs::path& path) {
 #else
     ::unlink(path.c_str());
 #endif
+}
+
+// Creates `file` under a fresh temporary name beside `path` (TempPathFor) and tells the name in
+// `temp`. False when no name could be created; the reason is the file's Error.
+bool CreateTempFile(NewFile& file, const fs::path& path, fs::path& temp) {
+    NewFile::Created created = NewFile::Created::kNameTaken;
+    for (int attempt = 0; attempt < kTempNameAttempts && created == NewFile::Created::kNameTaken;
+         ++attempt) {
+        temp = TempPathFor(path);
+        created = file.Create(temp);
+    }
+    return created == NewFile::Created::kYes;
+}
+
+// Why no temporary file could be made: the system's reason, or every name tried was taken.
+std::error_code TempFileError(const NewFile& file) {
+    return file.Error() ? file.Error() : std::make_error_code(std::errc::file_exists);
 }
 
 // Makes a rename or a new name survive a power cut. Best effort: the data is already on the
@@ -240,17 +303,22 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
     return !in_a.bad() && !in_b.bad() && in_a.eof() && in_b.eof();
 }
 
-// Copies `from` to the new file `to`, byte for byte, flushed to the disk. A copy that fails
-// half-way is removed.
-NewFile::Created CopyToNewFile(const fs::path& from, const fs::path& to) {
+// Copies `from`, byte for byte and flushed to the disk, to a new temporary file beside it,
+// named as a save names its new file: a copy cut short (the program killed half-way) is then
+// removed at the next start like a save's. Returns the copy's name; empty on failure, with the
+// reason in `error` and nothing left behind.
+fs::path CopyToTempFile(const fs::path& from, std::error_code& error) {
+    errno = 0;
     std::ifstream in(from, std::ios::binary);
     if (!in.is_open()) {
-        return NewFile::Created::kFailed;
+        error = RuntimeError();
+        return {};
     }
     NewFile out;
-    const NewFile::Created created = out.Create(to);
-    if (created != NewFile::Created::kYes) {
-        return created;
+    fs::path temp;
+    if (!CreateTempFile(out, from, temp)) {
+        error = TempFileError(out);
+        return {};
     }
 #ifndef _WIN32
     struct stat source {};
@@ -261,16 +329,56 @@ NewFile::Created CopyToNewFile(const fs::path& from, const fs::path& to) {
     std::vector<char> chunk(kChunkBytes);
     bool ok = true;
     while (ok && in) {
+        errno = 0;
         in.read(chunk.data(), std::streamsize(chunk.size()));
+        if (in.bad()) {
+            error = RuntimeError();
+            ok = false;
+            break;
+        }
         ok = out.Write(std::string_view(chunk.data(), std::size_t(in.gcount())));
     }
-    ok = ok && !in.bad() && out.Finish();
+    ok = ok && out.Finish();
     if (!ok) {
+        if (!error) {
+            error = out.Error();
+        }
         out.Close();
-        RemoveFile(to);
-        return NewFile::Created::kFailed;
+        RemoveFile(temp);
+        return {};
     }
-    return NewFile::Created::kYes;
+    return temp;
+}
+
+// Gives the file `from` the name `to`, which must be free: a file that has taken that name
+// meanwhile is never replaced, and `name_taken` tells that case apart from other failures.
+std::error_code MoveToFreeName(const fs::path& from, const fs::path& to, bool& name_taken) {
+    name_taken = false;
+#ifdef _WIN32
+    // Without MOVEFILE_REPLACE_EXISTING an existing file of that name stops the move.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0) {
+        return {};
+    }
+    const DWORD error = GetLastError();
+    name_taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    return {int(error), std::system_category()};
+#else
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        name_taken = errno == EEXIST;
+        return SystemError();
+    }
+    // A file system without that kind of rename: a hard link never replaces either, and the
+    // temporary name goes once the file has its own.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        name_taken = errno == EEXIST;
+        return SystemError();
+    }
+    RemoveFile(from);
+    return {};
+#endif
 }
 
 void RemoveTempFilesOf(const fs::path& path) {
@@ -290,7 +398,34 @@ void RemoveTempFilesOf(const fs::path& path) {
     }
 }
 
+class WriteErrorCategoryImpl final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "quillom file"; }
+    std::string message(int error) const override {
+        switch (WriteError(error)) {
+        case WriteError::kNoFreeBackupName:
+            return "every backup name is taken";
+        }
+        return "unknown error";
+    }
+};
+
 } // namespace
+
+const std::error_category& WriteErrorCategory() {
+    static const WriteErrorCategoryImpl category;
+    return category;
+}
+
+std::error_code make_error_code(WriteError error) {
+    return {int(error), WriteErrorCategory()};
+}
+
+WriteResult WriteResult::Failed(std::error_code error) {
+    WriteResult result;
+    result.error_ = error ? error : std::make_error_code(std::errc::io_error);
+    return result;
+}
 
 fs::path BackupPath(const fs::path& path, int n) {
     fs::path name = path;
@@ -301,56 +436,73 @@ fs::path BackupPath(const fs::path& path, int n) {
     return name;
 }
 
-bool BackUpFile(const fs::path& path) {
+WriteResult BackUpFile(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) {
-        return true;
+        return {};
     }
     if (error) {
-        return false;
+        return WriteResult::Failed(error);
     }
     // A directory or a device in the file's place is no profile; the save does not replace it.
     if (!fs::is_regular_file(status)) {
-        return true;
+        return {};
     }
     const auto size = fs::file_size(path, error);
     if (error) {
-        return false;
+        return WriteResult::Failed(error);
     }
     if (size == 0) {
-        return true;
+        return {};
     }
+    // The complete copy under its temporary name, made once a free backup name is found.
+    fs::path copy;
+    auto drop_copy = [&copy] {
+        if (!copy.empty()) {
+            RemoveFile(copy);
+        }
+    };
     for (int n = 1; n <= kMaxBackups; ++n) {
         const fs::path backup = BackupPath(path, n);
         std::error_code backup_error;
         const fs::file_status backup_status = fs::symlink_status(backup, backup_error);
         if (backup_status.type() == fs::file_type::not_found) {
-            switch (CopyToNewFile(path, backup)) {
-            case NewFile::Created::kYes:
+            if (copy.empty()) {
+                copy = CopyToTempFile(path, error);
+                if (copy.empty()) {
+                    return WriteResult::Failed(error);
+                }
+            }
+            bool name_taken = false;
+            error = MoveToFreeName(copy, backup, name_taken);
+            if (!error) {
                 // The copy's name must be on the disk before the file it keeps is replaced.
                 SyncFolder(FolderOf(backup));
-                return true;
-            case NewFile::Created::kNameTaken:
-                break;
-            case NewFile::Created::kFailed:
-                return false;
+                return {};
+            }
+            if (!name_taken) {
+                drop_copy();
+                return WriteResult::Failed(error);
             }
         } else if (fs::is_regular_file(backup_status) && SameBytes(path, backup)) {
-            return true;
+            drop_copy();
+            return {};
         }
     }
-    return false;
+    drop_copy();
+    return WriteResult::Failed(WriteError::kNoFreeBackupName);
 }
 
 void RemoveStaleTempFiles(const fs::path& path) {
-    const std::optional<fs::path> target = FinalTarget(path);
     std::error_code error;
+    const std::optional<fs::path> target = FinalTarget(path, error);
     if (!target || !fs::is_regular_file(*target, error)) {
         return;
     }
     // Saves write their new file beside the file they replace, the final target of a link; a
-    // save from before the link was made wrote it beside the link.
+    // save from before the link was made wrote it beside the link, and backups are copied
+    // beside the link.
     RemoveTempFilesOf(path);
     if (*target != path) {
         RemoveTempFilesOf(*target);
@@ -367,39 +519,50 @@ int SystemReplaceFile(const wchar_t* replaced, const wchar_t* replacement) {
                         nullptr);
 }
 
+// Moves the new file over `path`.
+std::error_code MoveIntoPlace(const fs::path& temp, const fs::path& path) {
+    if (MoveFileExW(temp.c_str(), path.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return {};
+    }
+    return SystemError();
+}
+
 } // namespace
 
-bool ReplaceFileContents(const fs::path& path, std::string_view bytes,
-                         const ReplaceOptions& options) {
+WriteResult ReplaceFileContents(const fs::path& path, std::string_view bytes,
+                                const ReplaceOptions& options) {
     const DWORD old_attributes = GetFileAttributesW(path.c_str());
     const bool has_old = old_attributes != INVALID_FILE_ATTRIBUTES;
     // A read-only profile is one the user froze: opening it for writing would fail, so does this.
     // ReplaceFileW would also move a directory aside, so one in the file's place stops it here.
-    if (has_old && (old_attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        return false;
+    if (has_old && (old_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return WriteResult::Failed(std::make_error_code(std::errc::is_a_directory));
+    }
+    if (has_old && (old_attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return WriteResult::Failed({int(ERROR_ACCESS_DENIED), std::system_category()});
     }
     NewFile file;
     fs::path temp;
-    NewFile::Created created = NewFile::Created::kNameTaken;
-    for (int attempt = 0; attempt < kTempNameAttempts && created == NewFile::Created::kNameTaken;
-         ++attempt) {
-        temp = TempPathFor(path);
-        created = file.Create(temp);
+    if (!CreateTempFile(file, path, temp)) {
+        return WriteResult::Failed(TempFileError(file));
     }
-    if (created != NewFile::Created::kYes) {
-        return false;
+    WriteResult result;
+    if (!file.Write(bytes) || !file.Finish()) {
+        result = WriteResult::Failed(file.Error());
+    } else if (options.keep_old_copy) {
+        // Only a complete new file lets the old one be copied aside and replaced.
+        result = BackUpFile(path);
     }
-    bool ok = file.Write(bytes) && file.Finish();
-    // Only a complete new file lets the old one be copied aside and replaced.
-    ok = ok && (!options.keep_old_copy || BackUpFile(path));
-    if (ok && !has_old) {
-        ok = MoveFileExW(temp.c_str(), path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    } else if (ok) {
+    if (result && !has_old) {
+        if (const std::error_code error = MoveIntoPlace(temp, path)) {
+            result = WriteResult::Failed(error);
+        }
+    } else if (result) {
         const ReplaceFileCall replace =
             options.replace_file != nullptr ? options.replace_file : SystemReplaceFile;
         if (replace(path.c_str(), temp.c_str()) != 0) {
-            return true;
+            return {};
         }
         const DWORD error = GetLastError();
         if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
@@ -407,58 +570,59 @@ bool ReplaceFileContents(const fs::path& path, std::string_view bytes,
             // The old file may already be gone (or moved to a name of the system's choosing),
             // and the new one is then the only profile left: it goes into place by a plain
             // move, and stays where it is should even that fail.
-            return MoveFileExW(temp.c_str(), path.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            const std::error_code moved = MoveIntoPlace(temp, path);
+            return moved ? WriteResult::Failed(moved) : WriteResult();
         }
-        ok = false;
+        result = WriteResult::Failed({int(error), std::system_category()});
     }
-    if (!ok) {
+    if (!result) {
         file.Close();
         RemoveFile(temp);
     }
-    return ok;
+    return result;
 }
 
 #else
 
-bool ReplaceFileContents(const fs::path& path, std::string_view bytes,
-                         const ReplaceOptions& options) {
-    const std::optional<fs::path> target = FinalTarget(path);
+WriteResult ReplaceFileContents(const fs::path& path, std::string_view bytes,
+                                const ReplaceOptions& options) {
+    std::error_code error;
+    const std::optional<fs::path> target = FinalTarget(path, error);
     // A loop of links names no file that could be replaced.
     if (!target) {
-        return false;
+        return WriteResult::Failed(error);
     }
     struct stat old {};
     const bool has_old = ::stat(target->c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // A read-only profile is one the user froze: opening it for writing would fail, so does this.
     if (has_old && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
-        return false;
+        return WriteResult::Failed(SystemError());
     }
     NewFile file;
     fs::path temp;
-    NewFile::Created created = NewFile::Created::kNameTaken;
-    for (int attempt = 0; attempt < kTempNameAttempts && created == NewFile::Created::kNameTaken;
-         ++attempt) {
-        temp = TempPathFor(*target);
-        created = file.Create(temp);
-    }
-    if (created != NewFile::Created::kYes) {
-        return false;
+    if (!CreateTempFile(file, *target, temp)) {
+        return WriteResult::Failed(TempFileError(file));
     }
     if (has_old) {
         file.TakeMode(old.st_mode);
     }
-    bool ok = file.Write(bytes) && file.Finish();
-    // Only a complete new file lets the old one be copied aside and replaced.
-    ok = ok && (!options.keep_old_copy || BackUpFile(path));
-    ok = ok && ::rename(temp.c_str(), target->c_str()) == 0;
-    if (!ok) {
+    WriteResult result;
+    if (!file.Write(bytes) || !file.Finish()) {
+        result = WriteResult::Failed(file.Error());
+    } else if (options.keep_old_copy) {
+        // Only a complete new file lets the old one be copied aside and replaced.
+        result = BackUpFile(path);
+    }
+    if (result && ::rename(temp.c_str(), target->c_str()) != 0) {
+        result = WriteResult::Failed(SystemError());
+    }
+    if (!result) {
         file.Close();
         RemoveFile(temp);
-        return false;
+        return result;
     }
     SyncFolder(FolderOf(*target));
-    return true;
+    return {};
 }
 
 #endif

@@ -4,8 +4,35 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <type_traits>
 
 namespace quillom {
+
+// Failures that are the file's own rather than the system's.
+enum class WriteError {
+    // Every backup name (kMaxBackups of them) is taken by another file.
+    kNoFreeBackupName = 1,
+};
+const std::error_category& WriteErrorCategory();
+std::error_code make_error_code(WriteError error);
+
+// The outcome of writing a file: true when the new content is in place. A failure carries its
+// reason: the system's error (errno, or GetLastError on Windows, in the system's category), a
+// C runtime's errno (generic category), or a WriteError.
+class [[nodiscard]] WriteResult {
+public:
+    // Done.
+    WriteResult() = default;
+    // Failed for `error`; a failure the system gave no reason for counts as an I/O error.
+    static WriteResult Failed(std::error_code error);
+
+    explicit operator bool() const { return !error_; }
+    const std::error_code& Error() const { return error_; }
+
+private:
+    std::error_code error_;
+};
 
 #ifdef _WIN32
 // ReplaceFileW(replaced, replacement) without a backup name, as the save calls it: a Windows
@@ -26,16 +53,16 @@ struct ReplaceOptions {
 // Writes `bytes` to a new file beside `path`, flushes it to the disk and renames it over `path`.
 // An existing file keeps its permissions; a read-only one is left alone, as is anything that
 // cannot be replaced (a directory, a missing folder). On any failure the new file is removed,
-// `path` is exactly as it was, and the result is false.
+// `path` is exactly as it was, and the result tells why.
 //
 // A symbolic link at `path` (on Unix) is followed: its final target is replaced and the link
 // stays. A dangling link gets its target created, if the target's folder exists.
 //
 // On Windows, where ReplaceFileW can fail after the old file has already been moved away, the
 // new file is moved into place instead; if even that fails it is left where it is (it may be
-// the only copy of the profile), and the result is false.
-bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
-                         const ReplaceOptions& options = {});
+// the only copy of the profile), and the result is that failure.
+WriteResult ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
+                                const ReplaceOptions& options = {});
 
 // The name of backup `n` (from 1) of `path`: "TheSets.txt.bak", then "TheSets.txt.bak2", ...
 std::filesystem::path BackupPath(const std::filesystem::path& path, int n);
@@ -44,16 +71,20 @@ std::filesystem::path BackupPath(const std::filesystem::path& path, int n);
 inline constexpr int kMaxBackups = 100;
 
 // Keeps a copy of the file at `path`, byte for byte, under the first free backup name, flushed
-// to the disk. An existing backup is never overwritten, and a regular file that already holds
-// the same bytes counts as the copy, so the same file is not copied twice. A missing or empty
-// file has nothing to keep. False when the copy could not be made completely; a partial copy is
-// removed.
-bool BackUpFile(const std::filesystem::path& path);
+// to the disk. The copy is written the way ReplaceFileContents writes: to a temporary file
+// beside `path`, then renamed to the backup's name, so that a backup name never holds a copy
+// cut short. An existing backup is never overwritten, and a regular file that already holds the
+// same bytes counts as the copy, so the same file is not copied twice. A missing or empty file
+// has nothing to keep. On failure (the reason in the result) the temporary file is removed.
+WriteResult BackUpFile(const std::filesystem::path& path);
 
-// Removes what saves that were cut short (a crash, a power cut) left beside `path` (and beside
-// the final target of a link at `path`): regular files named as ReplaceFileContents names its
-// new files, and nothing else. They are left alone while `path` names no file, since one of
-// them may then hold the only copy of the profile.
+// Removes what saves and backups that were cut short (a crash, a power cut, a kill) left beside
+// `path` (and beside the final target of a link at `path`): regular files named as
+// ReplaceFileContents and BackUpFile name their temporary files, and nothing else. They are
+// left alone while `path` names no file, since one of them may then hold the only copy of the
+// profile.
 void RemoveStaleTempFiles(const std::filesystem::path& path);
 
 } // namespace quillom
+
+template <> struct std::is_error_code_enum<quillom::WriteError> : std::true_type {};

@@ -1,14 +1,18 @@
 // A profile file that did not load completely is copied aside, byte for byte, before a save
-// replaces it: never over an older copy, never twice the same, and without a complete copy the
-// file is not replaced at all.
+// replaces it: never over an older copy, never twice the same, never half written under a
+// backup's name, and without a complete copy the file is not replaced at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "profile/profile.h"
@@ -37,6 +41,11 @@ TEST_F(ProfileKeep, AFileThatDidNotLoadCompletelyIsKeptByteForByte) {
         std::string text;
     } cases[] = {
         {"ends after line 45", FirstLines(kDistinctText, 45)},
+        // Read to the end, but the text in place of the numbers is in no field.
+        {"W,#FALSE# on line 2", WithItem(kDistinctText, 2, "W")},
+        {"abc", WithItem(kDistinctText, 2, "abc")},
+        {"65abc", WithItem(kDistinctText, 2, "65abc")},
+        {"0x41", WithItem(kDistinctText, kPovUpKeyItem, "0x41")},
         {"unreadable item, notes after it",
          WithItem(kDistinctText, kRangedModeItem, "#YES#") + "my notes: 9 = town portal\r\n"},
         {"UTF-16 with its mark", Utf16(kDistinctText)},
@@ -122,7 +131,9 @@ TEST_F(ProfileKeep, WithoutACopyTheFileIsNotReplaced) {
     const std::string broken = FirstLines(kDistinctText, 45);
     WriteBytes(file_, broken);
     const std::size_t entries = FolderEntries().size();
-    EXPECT_FALSE(SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy));
+    const WriteResult saved = SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.Error(), WriteError::kNoFreeBackupName) << saved.Error().message();
     EXPECT_EQ(ReadBytes(file_), broken);
     EXPECT_EQ(FolderEntries().size(), entries) << "no temporary file is left";
     // A plain save, as before the change, would replace it.
@@ -144,13 +155,57 @@ TEST_F(ProfileKeep, ACopyFailingHalfWayLeavesTheFileAsItWas) {
     small.rlim_cur = 2000;
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy);
+    const WriteResult saved = SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy);
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
 
     EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.Error(), std::errc::file_too_large) << saved.Error().message();
     EXPECT_EQ(ReadBytes(file_), broken);
     EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+}
+
+// The program killed while it copies (here by the file size limit's signal, with its default
+// action, after 2000 bytes of the copy; the new profile, written first, is smaller): no file
+// under a backup name holds part of the copy. What is left are temporary files, which the next
+// start removes, and the next save then keeps the whole file.
+TEST_F(ProfileKeep, ACopyCutShortLeavesNoBackupNameBehind) {
+    const std::string broken = FirstLines(kDistinctText, 45) + std::string(10000, 'x');
+    WriteBytes(file_, broken);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 2000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        (void)SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    const Names left = FolderEntries();
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0], "TheSets.txt");
+    std::vector<std::string> copied;
+    for (std::size_t i = 1; i < left.size(); ++i) {
+        EXPECT_EQ(left[i].substr(0, 16), "TheSets.txt.tmp-") << left[i];
+        copied.push_back(ReadBytes(folder_ / left[i]));
+    }
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{broken.substr(0, 2000), kDefaultText}))
+        << "the cut-short copy and the complete new profile";
+    EXPECT_EQ(ReadBytes(file_), broken);
+
+    RemoveInterruptedSaves(file_);
+    EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+    LoadAndSave(file_);
+    EXPECT_EQ(ReadBytes(BackupPath(file_, 1)), broken);
+    EXPECT_EQ(FolderEntries(), (Names{"TheSets.txt", "TheSets.txt.bak"}));
 }
 
 // Through a symbolic link the copy holds the linked file's bytes and lies beside the link, in

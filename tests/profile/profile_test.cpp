@@ -126,6 +126,8 @@ TEST_F(ProfileFile, WalkRadiusZeroBecomesFiftyOnlyInACompleteFile) {
         {"complete", zero, 50},
         {"complete, last line without CR LF", without_last_line_end, 50},
         {"complete, lines after the 47th", zero + "junk,#what#\r\n0\r\n", 50},
+        // Read to the end, though not completely: text where a number is due reads as 0.
+        {"text in place of a key code", WithItem(zero, kPovUpKeyItem, "abc"), 50},
         {"ends after line 45", FirstLines(zero, 45), 0},
         {"ends after line 46", FirstLines(zero, 46), 0},
         {"last item unreadable", WithItem(zero, 89, "#YES#"), 0},
@@ -174,6 +176,41 @@ TEST_F(ProfileFile, TellsWhetherTheWholeFileWasRead) {
     fs::create_directory(file_);
     EXPECT_EQ(LoadSettings(file_, s), LoadResult::kNoFile);
     EXPECT_TRUE(Profile(s) == Profile(DefaultState()));
+}
+
+// A hand edit that put text where a number is due (the key's letter in place of its code, a
+// hex code): the item reads as 0 and every later item is still read, but the file counts as not
+// read completely, since the text is in no field and a save would lose it. A number in any
+// spelling, and an empty item, lose nothing.
+TEST_F(ProfileFile, TextWhereANumberIsDueReadsAsZeroAndLeavesTheFileIncomplete) {
+    const struct {
+        std::string item;
+        int32_t value;
+        LoadResult result;
+    } cases[] = {
+        {"W", 0, LoadResult::kIncomplete}, // "W,#FALSE#" on line 2
+        {"abc", 0, LoadResult::kIncomplete},
+        {"65abc", 0, LoadResult::kIncomplete},
+        {"0x41", 0, LoadResult::kIncomplete},
+        {"#FALSE#", 0, LoadResult::kIncomplete}, // a flag where the key code is due
+        {" 6 5 ", 0, LoadResult::kIncomplete},
+        {"", 0, LoadResult::kComplete},
+        {"  ", 0, LoadResult::kComplete},
+        {"0", 0, LoadResult::kComplete},
+        {"+065", 65, LoadResult::kComplete},
+        {"65.4", 65, LoadResult::kComplete},
+        {"6.5e1", 65, LoadResult::kComplete},
+    };
+    const int kButton1KeyItem = 2; // line 2, first item
+    for (const auto& c : cases) {
+        SCOPED_TRACE("item \"" + c.item + "\"");
+        WriteBytes(file_, WithItem(kDistinctText, kButton1KeyItem, c.item));
+        MapperState s = DefaultState();
+        EXPECT_EQ(LoadSettings(file_, s), c.result);
+        MapperState expected = DistinctState();
+        expected.ButtonKeys[1] = c.value;
+        EXPECT_TRUE(Profile(s) == Profile(expected)) << "every other item is read";
+    }
 }
 
 // Notepad and other editors may save the file as UTF-8 with a byte-order mark in front: the

@@ -55,7 +55,7 @@ TEST_F(ProfileSave, KeepsTheOldFilesPermissions) {
 
 TEST_F(ProfileSave, NewFileGetsTheUsualPermissions) {
     const mode_t old_mask = ::umask(027);
-    const bool saved = SaveSettings(file_, DefaultState());
+    const WriteResult saved = SaveSettings(file_, DefaultState());
     ::umask(old_mask);
     ASSERT_TRUE(saved);
     EXPECT_EQ(ModeOf(file_), 0640u);
@@ -64,7 +64,9 @@ TEST_F(ProfileSave, NewFileGetsTheUsualPermissions) {
 TEST_F(ProfileSave, DirectoryInPlaceOfTheFileIsLeftAlone) {
     ASSERT_TRUE(fs::create_directory(file_));
     WriteBytes(file_ / "inside.txt", "keep");
-    EXPECT_FALSE(SaveSettings(file_, DefaultState()));
+    const WriteResult saved = SaveSettings(file_, DefaultState());
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.Error(), std::errc::is_a_directory) << saved.Error().message();
     EXPECT_TRUE(fs::is_directory(file_));
     EXPECT_EQ(ReadBytes(file_ / "inside.txt"), "keep");
     EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"}) << "the temporary file is removed";
@@ -72,7 +74,9 @@ TEST_F(ProfileSave, DirectoryInPlaceOfTheFileIsLeftAlone) {
 
 TEST_F(ProfileSave, MissingFolderCreatesNothing) {
     const fs::path missing = folder_ / "gone";
-    EXPECT_FALSE(SaveSettings(missing / "TheSets.txt", DefaultState()));
+    const WriteResult saved = SaveSettings(missing / "TheSets.txt", DefaultState());
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.Error(), std::errc::no_such_file_or_directory) << saved.Error().message();
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_TRUE(fs::is_empty(folder_));
 }
@@ -89,11 +93,12 @@ TEST_F(ProfileSave, WriteFailingHalfWayKeepsTheOldProfile) {
     small.rlim_cur = 100;
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = SaveSettings(file_, DefaultState());
+    const WriteResult saved = SaveSettings(file_, DefaultState());
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
 
     EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.Error(), std::errc::file_too_large) << saved.Error().message();
     EXPECT_EQ(ReadBytes(file_), kDistinctText);
     EXPECT_EQ(ModeOf(file_), 0640u);
     EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"}) << "the temporary file is removed";
@@ -106,7 +111,8 @@ TEST_F(ProfileSave, ReadOnlyFolderKeepsTheOldProfile) {
     if (::access(folder_.c_str(), W_OK) == 0) {
         GTEST_SKIP() << "permissions do not bind this user";
     }
-    EXPECT_FALSE(SaveSettings(file_, DefaultState()));
+    const WriteResult saved = SaveSettings(file_, DefaultState());
+    EXPECT_EQ(saved.Error(), std::errc::permission_denied) << saved.Error().message();
     EXPECT_EQ(ReadBytes(file_), kDistinctText);
     EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
 }
@@ -117,7 +123,8 @@ TEST_F(ProfileSave, ReadOnlyFileIsNotReplaced) {
     if (::access(file_.c_str(), W_OK) == 0) {
         GTEST_SKIP() << "permissions do not bind this user";
     }
-    EXPECT_FALSE(SaveSettings(file_, DefaultState()));
+    const WriteResult saved = SaveSettings(file_, DefaultState());
+    EXPECT_EQ(saved.Error(), std::errc::permission_denied) << saved.Error().message();
     EXPECT_EQ(ReadBytes(file_), kDistinctText);
     EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
 }
@@ -127,9 +134,10 @@ TEST_F(ProfileSave, ReadOnlyFileIsNotReplaced) {
 TEST_F(ProfileSave, ReadOnlyFileIsNotReplaced) {
     WriteBytes(file_, kDistinctText);
     ASSERT_NE(::SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_READONLY), 0);
-    const bool saved = SaveSettings(file_, DefaultState());
+    const WriteResult saved = SaveSettings(file_, DefaultState());
     ::SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.Error().value(), int(ERROR_ACCESS_DENIED)) << saved.Error().message();
     EXPECT_EQ(ReadBytes(file_), kDistinctText);
     EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
 }

@@ -1,12 +1,14 @@
 // ReplaceFileW failing in the ways Windows documents, put in its place: after 1176 or 1177 the
 // old profile may be gone already and the new file is moved into place instead of deleted;
-// after any other failure the old file stays and nothing is left behind.
+// after any other failure the old file stays, nothing is left behind, and the failure's reason
+// is the system's.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #ifndef NOMINMAX
@@ -93,7 +95,7 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    bool Replace(ReplaceFileCall replace_file, bool keep_old_copy = false) {
+    WriteResult Replace(ReplaceFileCall replace_file, bool keep_old_copy = false) {
         ReplaceOptions options;
         options.keep_old_copy = keep_old_copy;
         options.replace_file = replace_file;
@@ -125,7 +127,10 @@ TEST_F(ReplaceFailure, TheCopyIsMadeFirst) {
 }
 
 TEST_F(ReplaceFailure, AnyOtherFailureKeepsTheOldFileAndLeavesNothing) {
-    EXPECT_FALSE(Replace(SharingViolation));
+    const WriteResult replaced = Replace(SharingViolation);
+    EXPECT_FALSE(replaced);
+    // The system's reason is what the window tells the player.
+    EXPECT_EQ(replaced.Error(), std::error_code(ERROR_SHARING_VIOLATION, std::system_category()));
     EXPECT_EQ(Read(file_), kOld);
     EXPECT_EQ(Entries(), Names{"TheSets.txt"});
 }
