@@ -92,11 +92,13 @@ int main(int argc, char** argv) {
     program.EndWith(app);
     // The session's end, and on Linux Ctrl+C or a kill from a terminal, close the window
     // without a question (nobody is there to answer it): the keys and buttons held are let go
-    // and the profile is saved.
+    // and the profile is saved; a save that fails is said on standard error and in the exit
+    // status.
     EndWithDesktopSession(app, program.Window());
 #if defined(__linux__)
     CloseOnTerminationSignals(app, program.Window());
 #endif
     program.Window().show();
-    return app.exec();
+    const int status = app.exec();
+    return status != 0 ? status : program.ExitStatus();
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "mainwindow/main_form.h"
@@ -62,6 +63,10 @@ void Program::EndWith(QCoreApplication& app) {
     QObject::connect(
         window, &MainForm::ProgramEnded, &app, [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);
+    QObject::connect(window, &MainForm::EndedUnsaved, &app, [this](const QString& text) {
+        std::cerr << text.toLocal8Bit().toStdString() << std::endl;
+        exit_status_ = kUnsavedExitStatus;
+    });
 }
 
 } // namespace quillom

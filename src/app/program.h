@@ -38,12 +38,20 @@ public:
     MainForm& Window() { return *window_; }
 
     // However `app` comes to quit, nothing the mapper holds stays down; and the program's end
-    // (a confirmed close) leaves the event loop at once.
+    // (a confirmed close) leaves the event loop at once. A close without a question that could
+    // not save the profile says so on standard error, since nobody may be at the window to see
+    // a box, and makes ExitStatus non-zero.
     void EndWith(QCoreApplication& app);
+
+    // What the program's end adds to the exit status: 0, or kUnsavedExitStatus after a close
+    // without a question whose save failed.
+    int ExitStatus() const { return exit_status_; }
+    static constexpr int kUnsavedExitStatus = 1;
 
 private:
     std::unique_ptr<SideWindows> side_windows_;
     std::unique_ptr<MainForm> window_;
+    int exit_status_ = 0;
 };
 
 } // namespace quillom

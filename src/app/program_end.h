@@ -12,7 +12,8 @@ class MainForm;
 
 // The desktop session is ending (log-off, shutdown): nobody is there to answer a question, so
 // the window closes as a close without question does: everything held is let go and the
-// profile is saved.
+// profile is saved (a save that fails is told by the window's EndedUnsaved, which the program
+// says on standard error and in its exit status).
 void EndForDesktopSession(MainForm& window);
 
 // Runs EndForDesktopSession when the session manager asks the application to commit its data,

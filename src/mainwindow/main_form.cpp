@@ -13,6 +13,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "engine/engine.h"
 #include "engine/numeric.h"
@@ -24,6 +25,7 @@
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
 #include "profile/profile.h"
+#include "profile/replace_file.h"
 
 namespace quillom {
 
@@ -39,6 +41,21 @@ constexpr int kGridLineStep = 26;
 
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+// What the player is told when the profile could not be saved: the system's own reason where
+// it gave one.
+QString SaveFailedText(const WriteResult& saved) {
+    const std::error_code& error = saved.Error();
+    QString reason;
+    if (error == WriteError::kNoFreeBackupName) {
+        reason = U("设置文件未能完整读取，须先备份，但备份文件名（.bak 至 .bak100）都已被占用");
+    } else {
+        // The system's text comes in its own code page (the ANSI one on Windows).
+        const std::string text = error.message();
+        reason = QString::fromLocal8Bit(text.data(), qsizetype(text.size())).trimmed();
+    }
+    return U("无法保存设置：") + reason;
 }
 
 // A grid element that a failed step did not create: each later step on it fails.
@@ -223,8 +240,10 @@ void MainForm::CreateGridEntry(int i) {
 }
 
 void MainForm::SaveProfile() {
-    // Nothing is reported when the file cannot be written.
-    (void)profile_.Save(s_);
+    // A save that failed says so: the player would otherwise take the bindings as kept.
+    if (const WriteResult saved = profile_.Save(s_); !saved) {
+        message_boxes_->ShowOk(SaveFailedText(saved));
+    }
 }
 
 void MainForm::ShowHelp() {
@@ -246,8 +265,15 @@ void MainForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    SaveProfile();
-    if (s_.SimulationOn && !message_boxes_->AskYesNo(U("模拟进行中，确认要退出吗？"))) {
+    // The profile is saved first, whatever follows. A save that failed asks whether to close
+    // without it; that answer decides the close, so the question about the running simulation
+    // is asked only after a save that worked.
+    if (const WriteResult saved = profile_.Save(s_); !saved) {
+        if (!message_boxes_->AskYesNo(SaveFailedText(saved) + U("\n\n不保存设置，仍要退出吗？"))) {
+            event->ignore();
+            return;
+        }
+    } else if (s_.SimulationOn && !message_boxes_->AskYesNo(U("模拟进行中，确认要退出吗？"))) {
         event->ignore();
         return;
     }
@@ -262,8 +288,11 @@ void MainForm::CloseWithoutQuestion() {
     // The keys go up first: saving can take a while on a slow disk, and a close asked for from
     // outside may be cut short (a second Ctrl+C) before it is done.
     EndProgram();
-    SaveProfile();
+    const WriteResult saved = profile_.Save(s_);
     hide();
+    if (!saved) {
+        emit EndedUnsaved(SaveFailedText(saved));
+    }
 }
 
 void MainForm::EndProgram() {

@@ -149,7 +149,8 @@ public:
     // entry runs it when the application quits otherwise.
     void EndProgram();
     // A close that asks nothing (a termination signal, the desktop session's end): the program
-    // ends as above, then the profile is saved and the window hidden.
+    // ends as above, then the profile is saved and the window hidden. Nobody may be there to see
+    // a box: a save that fails is told by EndedUnsaved instead.
     void CloseWithoutQuestion();
     // The program has ended.
     bool Ended() const { return ended_; }
@@ -164,6 +165,9 @@ signals:
     // The program ends: every held key and button has been let go, no input leaves any more and
     // no timer runs again.
     void ProgramEnded();
+    // The close without a question could not save the profile; `text` says so and why, as the
+    // box of a failed save would.
+    void EndedUnsaved(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 // close, ends the program at once on a second signal (never before the release), leaves a
 // signal inherited as ignored alone and keeps errno.
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include <sys/socket.h>
@@ -40,6 +43,7 @@ TEST_F(DesktopSessionEnd, ReleasesThenSavesWithoutAQuestion) {
     bool saved_before_release = true;
     host.SetSink(
         [&](const HostEvent&) { saved_before_release = std::filesystem::exists(ProfilePath()); });
+    QSignalSpy unsaved(form.get(), &MainForm::EndedUnsaved);
 
     EndForDesktopSession(*form);
 
@@ -49,10 +53,32 @@ TEST_F(DesktopSessionEnd, ReleasesThenSavesWithoutAQuestion) {
     EXPECT_TRUE(form->Ended());
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(ReadProfile().rfind("69,0\r\n", 0), 0u);
+    EXPECT_EQ(unsaved.count(), 0) << "a save that worked tells nothing";
     // The close the session's end may still send (Qt closes the windows when it quits) asks
     // nothing either.
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(boxes.asked.empty());
+}
+
+// Nobody is at the window to see a box: a save that fails at the session's end asks nothing
+// and is told by the window's EndedUnsaved, with the system's reason, for the program to say
+// on standard error and in its exit status.
+TEST_F(DesktopSessionEnd, ASaveThatFailsIsToldWithoutAQuestion) {
+    Start();
+    QSignalSpy unsaved(form.get(), &MainForm::EndedUnsaved);
+    ASSERT_TRUE(std::filesystem::create_directory(ProfilePath()));
+
+    EndForDesktopSession(*form);
+
+    EXPECT_TRUE(form->Ended());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(boxes.asked.empty());
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(unsaved.count(), 1);
+    const std::string reason = std::make_error_code(std::errc::is_a_directory).message();
+    EXPECT_EQ(unsaved.at(0).at(0).toString(),
+              QString::fromUtf8("无法保存设置：") + QString::fromLocal8Bit(reason.c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(ProfilePath()));
 }
 
 #if defined(__linux__)

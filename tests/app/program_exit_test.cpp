@@ -1,7 +1,8 @@
 // The built program holding a key, as a player leaves it, on a private Xvfb: killed outright or
 // through X, its guard lets go of the key (the server keeps a key pressed through XTest down
-// after its client is gone); closed by a signal, it lets go, saves and ends, and a second
-// signal ends it at once; started under nohup, SIGHUP stays ignored.
+// after its client is gone); closed by a signal, it lets go, saves and ends (with status 1 and
+// the reason on standard error when the save fails), and a second signal ends it at once;
+// started under nohup, SIGHUP stays ignored.
 // The pad that holds the key is an SDL virtual pad preloaded into the program
 // (tests/support/pad_preload.cpp), its button 1 held from the start, so the default profile holds
 // key 1.
@@ -323,6 +324,23 @@ TEST_F(ProgramOnX, OneSignalClosesInOrder) {
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
     EXPECT_TRUE(ProfileSaved());
     EXPECT_FALSE(Key1Down());
+    EXPECT_EQ(program_run_.Err().find("无法保存设置"), std::string::npos) << program_run_.Err();
+    ExpectGuardEnds();
+}
+
+// A signal's close whose save fails (a directory where TheSets.txt should be): the key goes up
+// all the same, the reason is said on standard error, and the exit status is not 0, so that a
+// script or a session log shows the bindings were not kept.
+TEST_F(ProgramOnX, OneSignalThatCannotSaveSaysSoAndFails) {
+    ASSERT_TRUE(fs::create_directory(folder_ / "TheSets.txt"));
+    // The system's reason in words the test knows.
+    StartHoldingKey1({}, {{"LC_ALL", "C.UTF-8"}});
+    kill(program_run_.Pid(), SIGTERM);
+    EXPECT_EQ(WaitForEnd(), std::optional<int>(1));
+    EXPECT_FALSE(Key1Down());
+    EXPECT_NE(program_run_.Err().find("无法保存设置：Is a directory\n"), std::string::npos)
+        << program_run_.Err();
+    EXPECT_TRUE(fs::is_directory(folder_ / "TheSets.txt"));
     ExpectGuardEnds();
 }
 

@@ -1,11 +1,15 @@
 // A profile kept in the user's configuration folder: the window makes the missing folder when
-// it saves, not at start-up, and only when told the folder may be missing.
+// it saves, not at start-up, and only when told the folder may be missing (a save into a
+// missing folder fails, and says so).
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "form_fixture.h"
 
@@ -29,7 +33,14 @@ TEST_F(ConfigFolder, SaveMakesTheMissingFolderOnlyWhenAsked) {
         QTest::mouseClick(window.Control<QPushButton>(QStringLiteral("CommandSave")),
                           Qt::LeftButton);
         EXPECT_EQ(fs::is_regular_file(profile), create);
-        EXPECT_TRUE(boxes.shown.empty());
+        // Without the folder the save fails, and says so.
+        const std::string missing =
+            std::make_error_code(std::errc::no_such_file_or_directory).message();
+        EXPECT_EQ(boxes.shown, create
+                                   ? std::vector<QString>{}
+                                   : std::vector<QString>{QString::fromUtf8("无法保存设置：") +
+                                                          QString::fromLocal8Bit(missing.c_str())});
+        boxes.shown.clear();
         fs::remove_all(config);
     }
 }

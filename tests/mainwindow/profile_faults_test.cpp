@@ -1,7 +1,8 @@
 // Saving the profile from the running window when the file cannot be written: a read-only
-// folder, a full disk, a directory where TheSets.txt should be. By "保存设置" and by the close
-// (answered No), the old profile survives byte for byte, no box is shown, no stray file is left,
-// and the window goes on ticking.
+// folder, a full disk, a directory where TheSets.txt should be. The old profile survives byte
+// for byte, no stray file is left, and the failure is said with the system's reason: "保存设置"
+// shows it in a box and the window goes on ticking; the close asks whether to close without
+// saving, and No keeps the window running, Yes closes it.
 //
 // The faults are real where the machine allows: a read-only bind mount of the profile's folder
 // and a small full tmpfs, both in a mount namespace of the test's own. Without mounts, an
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <sched.h>
@@ -77,6 +79,7 @@ protected:
             if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
                         nullptr) == 0) {
                 how_ = "read-only bind mount";
+                expected_ = std::errc::read_only_file_system;
                 return;
             }
         }
@@ -84,11 +87,13 @@ protected:
             chmodded_ = true;
             if (::access(folder.c_str(), W_OK) != 0) {
                 how_ = "folder mode 0555";
+                expected_ = std::errc::permission_denied;
                 return;
             }
         }
         LimitFileSize(0);
         how_ = "file size limit 0";
+        expected_ = std::errc::file_too_large;
     }
 
     // A small tmpfs holding the old profile and a filler that takes every free block.
@@ -104,11 +109,13 @@ protected:
             }
             filler.close();
             how_ = "full tmpfs";
+            expected_ = std::errc::no_space_on_device;
             return;
         }
         WriteOldProfile();
         LimitFileSize(100);
         how_ = "file size limit 100";
+        expected_ = std::errc::file_too_large;
     }
 
     void LimitFileSize(rlim_t bytes) {
@@ -138,8 +145,15 @@ protected:
         EXPECT_EQ(Get<Lamp>("LabKS(11)")->BackColour(), QColor(255, 255, 255));
     }
 
+    // The box's text for the fault's reason, as the system words it.
+    QString FailureText() const {
+        const std::string reason = std::make_error_code(expected_).message();
+        return QString::fromUtf8("无法保存设置：") + QString::fromLocal8Bit(reason.c_str());
+    }
+
     std::string old_text_;
     std::string how_;
+    std::errc expected_ = std::errc::is_a_directory;
     bool mounted_ = false;
     bool chmodded_ = false;
     bool limited_ = false;
@@ -147,7 +161,7 @@ protected:
     void (*old_handler_)(int) = SIG_DFL;
 };
 
-TEST_P(ProfileFaults, OldProfileSurvivesAndNothingIsReported) {
+TEST_P(ProfileFaults, OldProfileSurvivesAndTheFailureIsSaid) {
     host.PlugPad(0, RestingPadReading());
     const fs::path inside = ProfilePath() / "inside.txt";
     switch (GetParam()) {
@@ -163,8 +177,10 @@ TEST_P(ProfileFaults, OldProfileSurvivesAndNothingIsReported) {
         break;
     }
     Start();
-    // The game detection turns output on (the profile simulates always), so the close asks.
+    // The game detection turns output on (the profile simulates always), so a close that
+    // saved would ask about the simulation.
     form->FireTimer(MainForm::TimerId::Timer2);
+    ASSERT_TRUE(state.SimulationOn);
     if (GetParam() == Fault::ReadOnlyFolder) {
         MakeFolderReadOnly();
     }
@@ -185,21 +201,31 @@ TEST_P(ProfileFaults, OldProfileSurvivesAndNothingIsReported) {
             EXPECT_EQ(ReadProfile(), old_text_);
         }
         EXPECT_EQ(Entries(), entries) << "no temporary file is left behind";
-        EXPECT_TRUE(boxes.shown.empty()) << "a failed save shows nothing";
     };
 
     QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
     expect_untouched();
+    EXPECT_EQ(boxes.shown, std::vector<QString>{FailureText()});
+    EXPECT_TRUE(boxes.asked.empty());
     ExpectStillTicking();
 
-    // The close saves first, then asks (output is on in the default profile); No keeps the
-    // program running.
+    // The close tries to save first, then asks whether to close without saving: No keeps the
+    // program running, and no other question follows.
+    const QString question = FailureText() + QString::fromUtf8("\n\n不保存设置，仍要退出吗？");
     boxes.answer_yes = false;
     EXPECT_FALSE(form->close());
     expect_untouched();
-    ASSERT_EQ(boxes.asked.size(), 1u) << "only the exit question";
+    EXPECT_EQ(boxes.asked, std::vector<QString>{question});
     EXPECT_FALSE(form->Ended());
     ExpectStillTicking();
+
+    // Yes closes without saving, without the question about the simulation.
+    boxes.answer_yes = true;
+    EXPECT_TRUE(form->close());
+    expect_untouched();
+    EXPECT_EQ(boxes.asked, (std::vector<QString>{question, question}));
+    EXPECT_TRUE(form->Ended());
+    EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Save, ProfileFaults,

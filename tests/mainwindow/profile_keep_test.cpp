@@ -79,8 +79,8 @@ TEST_F(ProfileKeep, AFileThatDidNotLoadCompletelyIsKeptByTheFirstSave) {
     EXPECT_EQ(Entries(), (Names{"TheSets.txt", "TheSets.txt.bak"}));
 }
 
-// While the copy cannot be made (every backup name is taken here) the file is not replaced, and
-// the window goes on asking for the copy until a save gets through.
+// While the copy cannot be made (every backup name is taken here) the file is not replaced, the
+// save says so, and the window goes on asking for the copy until a save gets through.
 TEST_F(ProfileKeep, NoSaveReplacesTheFileWithoutItsCopy) {
     for (int n = 1; n <= kMaxBackups; ++n) {
         WriteBytes(BackupPath(ProfilePath(), n), "an older profile " + std::to_string(n));
@@ -92,15 +92,37 @@ TEST_F(ProfileKeep, NoSaveReplacesTheFileWithoutItsCopy) {
     WriteBytes(ProfilePath(), broken);
     Start();
     QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
+    const QString failure = QString::fromUtf8(
+        "无法保存设置：设置文件未能完整读取，须先备份，但备份文件名（.bak 至 .bak100）都已被占用");
+    EXPECT_EQ(boxes.shown, std::vector<QString>{failure});
     boxes.answer_yes = false;
     EXPECT_FALSE(form->close());
     EXPECT_EQ(ReadProfile(), broken);
-    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_TRUE(boxes.asked[0].startsWith(failure));
 
     fs::remove(BackupPath(ProfilePath(), 7));
     QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
     EXPECT_EQ(ReadBytes(BackupPath(ProfilePath(), 7)), broken);
     EXPECT_NE(ReadProfile(), broken);
+}
+
+// A key typed as its letter where its code is due ("W,#FALSE#" on line 2) binds nothing, but
+// the file is not lost: the first save keeps it as the backup, and says nothing.
+TEST_F(ProfileKeep, ATextItemWhereANumberIsDueIsKeptByTheFirstSave) {
+    std::vector<std::string> lines = DefaultProfileLines();
+    lines[1] = "W,#FALSE#";
+    lines[46] = "#TRUE#"; // read all the same
+    const std::string edited = ProfileText(lines);
+    WriteBytes(ProfilePath(), edited);
+    Start();
+    EXPECT_EQ(state.ButtonKeys[1], 0);
+    EXPECT_TRUE(state.ExtendedAxis);
+    QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
+    EXPECT_EQ(ReadBytes(Folder() / "TheSets.txt.bak"), edited);
+    lines[1] = "0,#FALSE#";
+    EXPECT_EQ(ReadProfile(), ProfileText(lines));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // A file saved by an editor as UTF-8 with a byte-order mark loads whole, the follow key
