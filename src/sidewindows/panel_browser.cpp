@@ -151,11 +151,19 @@ private:
     QElapsedTimer user_action_;
 };
 
-PanelBrowser::PanelBrowser(QObject* parent)
+PanelBrowser::PanelBrowser(QObject* parent, std::chrono::milliseconds hidden_load_limit)
     : QObject(parent),
       // A profile without a storage name is off the record: no cookies or cache on disk.
       profile_(new QWebEngineProfile(this)), page_(new Page(profile_, this)),
       open_elsewhere_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    load_limit_.setSingleShot(true);
+    load_limit_.setInterval(hidden_load_limit);
+    // A hidden page still loading at the limit has failed, as if its navigation had.
+    connect(&load_limit_, &QTimer::timeout, this, [this] {
+        if (view_ == nullptr) {
+            OnLoadFinished(false);
+        }
+    });
     OwnPage()->open_elsewhere = [this](const QUrl& url) {
         if (open_elsewhere_) {
             open_elsewhere_(url);
@@ -169,9 +177,14 @@ PanelBrowser::PanelBrowser(QObject* parent)
     // Downloads are never accepted: a download request left unanswered is cancelled.
     connect(page_, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                    TimeLoad();
+                    return;
+                }
                 if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
                     info.errorCode() == kNavigationAborted) {
-                    // Another navigation took this one's place; its own outcome will follow.
+                    // Another navigation took this one's place; its own outcome will follow,
+                    // within the limit its start set.
                     return;
                 }
                 if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
@@ -207,10 +220,21 @@ QString PanelBrowser::Navigate(const QString& address) {
         return QString::fromUtf8("网页面板已不存在");
     }
     OwnPage()->LoadOwn(QUrl(address, QUrl::StrictMode));
+    TimeLoad();
     return {};
 }
 
+void PanelBrowser::TimeLoad() {
+    // Once shown, the page is the user's to browse: a slow one is theirs to wait for or leave.
+    // A navigation that takes the place of one still under way gets no time of its own, so
+    // that a page that keeps moving on before it completes cannot hold the browser either.
+    if (view_ == nullptr && page_ != nullptr && !load_limit_.isActive()) {
+        load_limit_.start();
+    }
+}
+
 void PanelBrowser::OnLoadFinished(bool ok) {
+    load_limit_.stop();
     // Only top-level loads are reported; the check reads the top-level document in any case,
     // so a completion that came early could not show the panel either.
     if (ok) {
@@ -229,10 +253,13 @@ void PanelBrowser::End() {
     if (page_ == nullptr) {
         return;
     }
+    load_limit_.stop();
     QWebEnginePage* page = page_;
     page_ = nullptr;
     QWebEngineProfile* profile = profile_;
     profile_ = nullptr;
+    // Whatever the page still reports on its way out (the load it was in) is no news.
+    disconnect(page, nullptr, this, nullptr);
     connect(page, &QObject::destroyed, profile, &QObject::deleteLater);
     connect(profile, &QObject::destroyed, this, &PanelBrowser::Ended);
     page->deleteLater();
@@ -280,6 +307,7 @@ void PanelBrowser::Show(WId parent, QSize size) {
         return;
     }
     if (view_ == nullptr) {
+        load_limit_.stop();
         view_ = new QWebEngineView();
         view_->setObjectName(QStringLiteral("WebB1"));
         view_->setAttribute(Qt::WA_DeleteOnClose, false);

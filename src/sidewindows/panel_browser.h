@@ -3,12 +3,14 @@
 // window on every paint, and nothing of the browser left once its page has failed to load.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -19,15 +21,23 @@ namespace quillom {
 // The page asks to be shown with an element `Rokmark` whose value is exactly this.
 inline constexpr char kRevealValue[] = "Vantrel:Show";
 
+// How long a navigation of the hidden page may go on before it counts as failed. A page that
+// never completes (a server that accepts and never answers, a document that streams forever)
+// would otherwise keep the browser's processes, and whatever its scripts do, for the whole
+// session, where nobody sees it.
+inline constexpr std::chrono::milliseconds kHiddenLoadLimit{30000};
+
 // A page that no view shows: it loads the maker's page, checks every completed top-level
 // document for the agreed marker, and once asked shows the page in a view inside the main
-// window's panel area. A navigation that fails while nothing is shown ends the page and its
-// off-the-record profile, since nothing can show the panel any more.
+// window's panel area. A navigation that fails while nothing is shown, or that has not completed
+// `hidden_load_limit` after it started, ends the page and its off-the-record profile, since
+// nothing can show the panel any more.
 class PanelBrowser final : public QObject {
     Q_OBJECT
 
 public:
-    explicit PanelBrowser(QObject* parent = nullptr);
+    explicit PanelBrowser(QObject* parent = nullptr,
+                          std::chrono::milliseconds hidden_load_limit = kHiddenLoadLimit);
     ~PanelBrowser() override;
 
     // Starts loading `address`. Returns an empty string when the navigation has started, else
@@ -46,6 +56,9 @@ public:
     QWebEnginePage* WebPage() const;
     // The view showing the page; nullptr until Show.
     QWebEngineView* View() const { return view_; }
+    // A navigation of the hidden page is under way, and ends the browser unless it completes
+    // within the limit.
+    bool LoadLimitRunning() const { return load_limit_.isActive(); }
 
     // Where a link the user clicks to another site goes: the desktop's browser, or `open`.
     void SetOpenElsewhere(std::function<void(const QUrl&)> open) {
@@ -65,6 +78,9 @@ private:
     class Page;
 
     void OnLoadFinished(bool ok);
+    // A navigation has started: while nothing shows the page, it has until the limit to
+    // complete.
+    void TimeLoad();
     void End();
 
     QPointer<QWebEngineProfile> profile_;
@@ -74,6 +90,7 @@ private:
     std::function<void(const QUrl&)> open_elsewhere_;
     QPointer<QWebEngineView> view_;
     QWindow* parent_window_ = nullptr;
+    QTimer load_limit_;
 };
 
 } // namespace quillom

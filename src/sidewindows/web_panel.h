@@ -38,7 +38,8 @@ QString WebEngineCannotStart();
 // holds the browser's view once shown. The browser checks every completed page load for the
 // marker; for the agreed value this object widens the main window, stretches the panel to 3
 // pixels short of the client area's right edge, shows it, and has the browser show its page
-// inside. A page that fails to load while hidden ends the browser process.
+// inside. A page that fails to load while hidden, or has not completed loading 30 seconds after
+// the navigation, ends the browser process.
 class WebPanel final : public QObject {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 // quillom-webpanel: the web side panel's browser, in a process of its own. The main window
 // starts it and talks to it over its standard input and output (web_panel_protocol.h); it
-// ends when its standard input ends, when its page has failed to load while hidden, or with
-// the main window's process.
+// ends when its standard input ends, when its page has failed to load while hidden (or has not
+// completed loading 30 seconds after the navigation), or with the main window's process.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>

@@ -28,8 +28,8 @@ inline constexpr char kShow[] = "show";
 inline constexpr char kChecked[] = "checked";
 // "shown": the view is on the screen inside the panel's area.
 inline constexpr char kShown[] = "shown";
-// "ended": a navigation failed while the page was not shown, so nothing can show it any more;
-// the browser ends.
+// "ended": a navigation failed (or did not complete in time) while the page was not shown, so
+// nothing can show it any more; the browser ends.
 inline constexpr char kEnded[] = "ended";
 
 } // namespace quillom::panel_protocol

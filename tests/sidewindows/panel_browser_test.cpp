@@ -4,6 +4,7 @@
 // local files. Pages come from a loopback HTTP server that each test starts and stops.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -60,10 +61,10 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void MakeBrowser() {
+    void MakeBrowser(std::chrono::milliseconds hidden_load_limit = kHiddenLoadLimit) {
         checks_.reset();
         ended_.reset();
-        browser_ = std::make_unique<PanelBrowser>();
+        browser_ = std::make_unique<PanelBrowser>(nullptr, hidden_load_limit);
         checks_ = std::make_unique<QSignalSpy>(browser_.get(), &PanelBrowser::RevealChecked);
         ended_ = std::make_unique<QSignalSpy>(browser_.get(), &PanelBrowser::Ended);
     }
@@ -190,6 +191,63 @@ TEST_F(PanelBrowserTest, FailedLoadWhileHiddenEndsThePageAndItsProfile) {
     EXPECT_EQ(browser_->View(), nullptr);
     // Nothing is left to load a page into.
     EXPECT_FALSE(browser_->Navigate(server_.Url(QStringLiteral("/marker"))).isEmpty());
+}
+
+// The server takes the connection and never answers: the hidden page never completes. Past the
+// limit (short here) that counts as a failed load: the check reports no marker, and the page
+// and its profile end.
+TEST_F(PanelBrowserTest, HiddenPageThatNeverCompletesEndsAtTheLimit) {
+    server_.Hold(QStringLiteral("/never"));
+    MakeBrowser(std::chrono::milliseconds(200));
+    const QPointer<QWebEnginePage> page = WebPage();
+    const QPointer<QWebEngineProfile> profile = WebPage()->profile();
+    ASSERT_EQ(browser_->Navigate(server_.Url(QStringLiteral("/never"))), QString());
+    ASSERT_TRUE(WaitUntil([&] { return !ended_->isEmpty(); }));
+    EXPECT_EQ(checks_->count(), 1);
+    EXPECT_FALSE(checks_->at(0).at(0).toBool());
+    EXPECT_EQ(page, nullptr);
+    EXPECT_EQ(profile, nullptr);
+    EXPECT_EQ(WebPage(), nullptr);
+    EXPECT_FALSE(browser_->LoadLimitRunning());
+}
+
+// What the limit times: each navigation of the hidden page from its start until it completes,
+// whether the program or the page itself started it; never a page that the panel shows. The
+// request held by the server is what keeps each navigation from completing; the limit is long
+// enough here never to be reached.
+TEST_F(PanelBrowserTest, OnlyAHiddenPagesUnfinishedNavigationIsTimed) {
+    MakeBrowser(std::chrono::hours(1));
+    EXPECT_FALSE(browser_->LoadLimitRunning());
+    server_.Serve(QStringLiteral("/held"), kPlainPage);
+    server_.Hold(QStringLiteral("/held"));
+    ASSERT_EQ(browser_->Navigate(server_.Url(QStringLiteral("/held"))), QString());
+    EXPECT_TRUE(browser_->LoadLimitRunning());
+    ASSERT_TRUE(WaitUntil([&] { return server_.IsWaiting(QStringLiteral("/held")); }));
+    EXPECT_TRUE(browser_->LoadLimitRunning());
+    server_.Release(QStringLiteral("/held"));
+    EXPECT_FALSE(WaitForChecks(1));
+    EXPECT_FALSE(browser_->LoadLimitRunning());
+
+    // The page moves on by itself to a page that does not come.
+    server_.Serve(QStringLiteral("/slow"), kPlainPage);
+    server_.Hold(QStringLiteral("/slow"));
+    RunScript(QStringLiteral("setTimeout(function () { location.href = '/slow'; }, 0)"));
+    ASSERT_TRUE(WaitUntil([&] { return server_.IsWaiting(QStringLiteral("/slow")); }));
+    EXPECT_TRUE(WaitUntil([&] { return browser_->LoadLimitRunning(); }));
+
+    // Shown (the main window asked), the page is the user's: the wait is no longer timed, and
+    // later navigations are not either.
+    browser_->Show(0, QSize(282, 553));
+    EXPECT_FALSE(browser_->LoadLimitRunning());
+    server_.Release(QStringLiteral("/slow"));
+    EXPECT_FALSE(WaitForChecks(2));
+    server_.Serve(QStringLiteral("/later"), kPlainPage);
+    server_.Hold(QStringLiteral("/later"));
+    ASSERT_EQ(browser_->Navigate(server_.Url(QStringLiteral("/later"))), QString());
+    ASSERT_TRUE(WaitUntil([&] { return server_.IsWaiting(QStringLiteral("/later")); }));
+    EXPECT_FALSE(browser_->LoadLimitRunning());
+    EXPECT_EQ(ended_->count(), 0);
+    server_.Release(QStringLiteral("/later"));
 }
 
 TEST_F(PanelBrowserTest, PageWithoutTheMarkerStaysForALaterDocument) {
