@@ -38,10 +38,6 @@ constexpr int kDesignWidthTwips = 15315;
 constexpr int kWindowHeight = 556;
 constexpr int kGridLineStep = 26;
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 // A grid element that a failed step did not create: each later step on it fails.
 template <typename T> T* Existing(T* element, const char* array, int i) {
     if (element == nullptr) {
