@@ -23,6 +23,7 @@
 #include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
+#include "mainwindow/window_layout.h"
 #include "profile/profile.h"
 #include "profile/profile_folder.h"
 
@@ -30,12 +31,6 @@ namespace quillom {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-// The window's width at start-up, which leaves the web panel outside; and its design width,
-// which holds the panel.
-constexpr int kNarrowWidthTwips = 11050;
-constexpr int kDesignWidthTwips = 15315;
-constexpr int kWindowHeight = 556;
 constexpr int kGridLineStep = 26;
 
 // A grid element that a failed step did not create: each later step on it fails.
