@@ -195,6 +195,23 @@ private:
 #endif
 };
 
+// Creates `file` anew beside `path` under a temporary name, picking another name while the one
+// picked is taken. Returns the name, or an empty path when no file could be made.
+fs::path CreateTempFileFor(const fs::path& path, NewFile& file) {
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        fs::path temp = TempPathFor(path);
+        switch (file.Create(temp)) {
+        case NewFile::Created::kYes:
+            return temp;
+        case NewFile::Created::kNameTaken:
+            break;
+        case NewFile::Created::kFailed:
+            return {};
+        }
+    }
+    return {};
+}
+
 void RemoveFile(const fs::path& path) {
 #ifdef _WIN32
     DeleteFileW(path.c_str());
@@ -379,14 +396,8 @@ bool ReplaceFileContents(const fs::path& path, std::string_view bytes,
         return false;
     }
     NewFile file;
-    fs::path temp;
-    NewFile::Created created = NewFile::Created::kNameTaken;
-    for (int attempt = 0; attempt < kTempNameAttempts && created == NewFile::Created::kNameTaken;
-         ++attempt) {
-        temp = TempPathFor(path);
-        created = file.Create(temp);
-    }
-    if (created != NewFile::Created::kYes) {
+    const fs::path temp = CreateTempFileFor(path, file);
+    if (temp.empty()) {
         return false;
     }
     bool ok = file.Write(bytes) && file.Finish();
@@ -435,14 +446,8 @@ bool ReplaceFileContents(const fs::path& path, std::string_view bytes,
         return false;
     }
     NewFile file;
-    fs::path temp;
-    NewFile::Created created = NewFile::Created::kNameTaken;
-    for (int attempt = 0; attempt < kTempNameAttempts && created == NewFile::Created::kNameTaken;
-         ++attempt) {
-        temp = TempPathFor(*target);
-        created = file.Create(temp);
-    }
-    if (created != NewFile::Created::kYes) {
+    const fs::path temp = CreateTempFileFor(*target, file);
+    if (temp.empty()) {
         return false;
     }
     if (has_old) {
