@@ -29,6 +29,17 @@ TEST(WebPanelProtocol, EachMessageIsItsLineOnTheWire) {
     EXPECT_EQ(Line(Ended{}), "ended\n");
 }
 
+// `message` as written, read back by the side it is for; the other side takes it for none.
+template <typename Message, typename Read, typename ReadByOther>
+void ExpectReadBack(const Message& message, Read read, ReadByOther read_by_other) {
+    const QByteArray line = Line(message);
+    SCOPED_TRACE(line.toStdString());
+    ASSERT_TRUE(line.endsWith('\n'));
+    EXPECT_EQ(line.count('\n'), 1);
+    EXPECT_EQ(read(line.chopped(1)), message);
+    EXPECT_EQ(read_by_other(line.chopped(1)), std::nullopt) << "read by the wrong side";
+}
+
 TEST(WebPanelProtocol, WhatOneSideWritesTheOtherReadsBack) {
     const ToBrowser to_browser[] = {
         Load{QStringLiteral("https://quillom.example/panel/?a=1&b=%20#top")},
@@ -37,21 +48,11 @@ TEST(WebPanelProtocol, WhatOneSideWritesTheOtherReadsBack) {
         Show{ULLONG_MAX, INT_MAX, INT_MAX},
     };
     for (const ToBrowser& message : to_browser) {
-        const QByteArray line = Line(message);
-        SCOPED_TRACE(line.toStdString());
-        ASSERT_TRUE(line.endsWith('\n'));
-        EXPECT_EQ(line.count('\n'), 1);
-        EXPECT_EQ(ReadToBrowser(line.chopped(1)), message);
-        EXPECT_EQ(ReadToMainWindow(line.chopped(1)), std::nullopt) << "read by the wrong side";
+        ExpectReadBack(message, ReadToBrowser, ReadToMainWindow);
     }
-    const ToMainWindow to_main_window[] = {Checked{true}, Checked{false}, Shown{}, Ended{}};
-    for (const ToMainWindow& message : to_main_window) {
-        const QByteArray line = Line(message);
-        SCOPED_TRACE(line.toStdString());
-        ASSERT_TRUE(line.endsWith('\n'));
-        EXPECT_EQ(line.count('\n'), 1);
-        EXPECT_EQ(ReadToMainWindow(line.chopped(1)), message);
-        EXPECT_EQ(ReadToBrowser(line.chopped(1)), std::nullopt) << "read by the wrong side";
+    for (const ToMainWindow& message : {ToMainWindow(Checked{true}), ToMainWindow(Checked{false}),
+                                        ToMainWindow(Shown{}), ToMainWindow(Ended{})}) {
+        ExpectReadBack(message, ReadToMainWindow, ReadToBrowser);
     }
 }
 
