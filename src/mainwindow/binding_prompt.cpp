@@ -11,12 +11,6 @@
 
 namespace quillom {
 
-namespace {
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-} // namespace
-
 void MainForm::OpenBindingPrompt(int32_t which) {
     LabelTs->setText(which == 1 ? U("请按手柄键绑定模拟鼠标左键")
                                 : U("请按手柄键绑定模拟鼠标右键"));

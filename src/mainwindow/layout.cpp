@@ -38,10 +38,6 @@ QFont WindowFont() {
     return YaHei(9, false);
 }
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 // Places and sizes a control; `origin` is where (0, 0) of its container lies. The controls of
 // the binding table take their names from it (ConnectHandlers).
 template <typename W>

@@ -24,6 +24,7 @@
 #include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/widgets.h"
+#include "mainwindow/window_layout.h"
 #include "profile/profile.h"
 #include "profile/replace_file.h"
 
@@ -31,17 +32,7 @@ namespace quillom {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-// The window's width at start-up, which leaves the web panel outside; and its design width,
-// which holds the panel.
-constexpr int kNarrowWidthTwips = 11050;
-constexpr int kDesignWidthTwips = 15315;
-constexpr int kWindowHeight = 556;
 constexpr int kGridLineStep = 26;
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // What the player is told when the profile could not be saved: the system's own reason where
 // it gave one.

@@ -20,9 +20,6 @@ namespace quillom {
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 QString KeyText(int32_t code) {
     return QString::fromStdString(KeyName(code));
 }

@@ -1,6 +1,7 @@
 // The few control kinds the main window needs beyond Qt's own: lamps, shapes and lines, a
-// framed caption, key boxes that report a released key, and a clickable label. The stick
-// drawings are in stick_preview.h, the window's timers in form_timer.h.
+// framed caption, key boxes that report a released key, and a clickable label; and U, which
+// makes the window's texts. The stick drawings are in stick_preview.h, the window's timers in
+// form_timer.h.
 #pragma once
 
 #include <QColor>
@@ -8,11 +9,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
 
 namespace quillom {
+
+// A text of the window, as the source writes it: in UTF-8, most of them Chinese.
+inline QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // A label with a border whose back colour shows a state (a pad button, a trigger).
 // Setting the colour it already has does not repaint.

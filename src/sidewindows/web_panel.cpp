@@ -3,7 +3,9 @@
 #include "sidewindows/web_panel.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
+#include <variant>
 
 #if defined(__linux__)
 #include <unistd.h>
@@ -12,7 +14,7 @@
 #include <QFileInfo>
 #include <QWindow>
 
-#include "sidewindows/web_panel_protocol.h"
+#include "mainwindow/window_layout.h"
 
 namespace quillom {
 
@@ -37,12 +39,13 @@ QString WebEngineCannotStart() {
 
 WebPanel::WebPanel(QWidget* main_window, SetOuterWidth set_outer_width, QString browser)
     : QObject(main_window), main_window_(main_window), set_outer_width_(std::move(set_outer_width)),
-      browser_program_(std::move(browser)), area_window_(new QWindow()),
+      browser_program_(std::move(browser)), browser_lines_(kLongestLine),
+      area_window_(new QWindow()),
       // The container takes the area's window into its keeping. It is a plain native window,
       // not a render-to-texture widget: the main window goes on composing without OpenGL.
       web_b1_(QWidget::createWindowContainer(area_window_, main_window)) {
     web_b1_->setObjectName(QStringLiteral("WebB1"));
-    web_b1_->setGeometry(736, 5, 265, 553);
+    web_b1_->setGeometry(kWebPanelPlace);
     web_b1_->hide();
     browser_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(&browser_, &QProcess::readyReadStandardOutput, this, &WebPanel::TakeBrowserOutput);
@@ -71,44 +74,44 @@ QString WebPanel::Navigate(const QString& address) {
         if (!QFileInfo(browser_program_).isExecutable()) {
             return QString::fromUtf8("网页面板未启动：找不到浏览器程序 %1").arg(browser_program_);
         }
-        pending_.clear();
+        browser_lines_.Clear();
         browser_.start(browser_program_, {});
         if (!browser_.waitForStarted(10000)) {
             return QString::fromUtf8("网页面板未启动：%1").arg(browser_.errorString());
         }
     }
-    browser_.write(QByteArray(panel_protocol::kLoad) + ' ' + address.toUtf8() + '\n');
+    browser_.write(panel_protocol::Line(panel_protocol::Load{address}));
     return {};
 }
 
 void WebPanel::TakeBrowserOutput() {
-    pending_ += browser_.readAllStandardOutput();
-    for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
-        Take(pending_.left(end));
-        pending_.remove(0, end + 1);
-    }
-    if (pending_.size() > kLongestLine) {
-        pending_.clear();
+    for (const QByteArray& line : browser_lines_.Take(browser_.readAllStandardOutput())) {
+        Take(line);
     }
 }
 
 void WebPanel::Take(const QByteArray& line) {
-    const QByteArray checked(panel_protocol::kChecked);
-    if (line == checked + " 1") {
-        Reveal();
-        emit RevealChecked(true);
-    } else if (line == checked + " 0") {
-        emit RevealChecked(false);
-    } else if (line == panel_protocol::kShown) {
+    const std::optional<panel_protocol::ToMainWindow> message =
+        panel_protocol::ReadToMainWindow(line);
+    if (!message) {
+        return;
+    }
+    if (const auto* checked = std::get_if<panel_protocol::Checked>(&*message)) {
+        if (checked->agreed) {
+            Reveal();
+        }
+        emit RevealChecked(checked->agreed);
+    } else if (std::holds_alternative<panel_protocol::Shown>(*message)) {
         emit PageShown();
     }
+    // "ended" needs no answer: the browser's process ends next, which BrowserEnded reports.
 }
 
 void WebPanel::Reveal() {
     // Three independent steps: one that fails is skipped and the others still run.
     if (set_outer_width_) {
         try {
-            set_outer_width_(kWidenedWidthTwips);
+            set_outer_width_(kDesignWidthTwips);
         } catch (const std::exception&) {
             // The window keeps its width; the panel is still sized and shown.
         }
@@ -116,16 +119,14 @@ void WebPanel::Reveal() {
     if (web_b1_ == nullptr) {
         return;
     }
-    const int width = main_window_->width() - web_b1_->x() - 3;
+    const int width = main_window_->width() - web_b1_->x() - kWebPanelRightMargin;
     if (width > 0) {
         web_b1_->resize(width, web_b1_->height());
     }
     web_b1_->show();
     // The browser puts its view into the panel's area, at the area's size.
-    browser_.write(QByteArray(panel_protocol::kShow) + ' ' +
-                   QByteArray::number(qulonglong(area_window_->winId())) + ' ' +
-                   QByteArray::number(web_b1_->width()) + ' ' +
-                   QByteArray::number(web_b1_->height()) + '\n');
+    browser_.write(panel_protocol::Line(panel_protocol::Show{qulonglong(area_window_->winId()),
+                                                             web_b1_->width(), web_b1_->height()}));
 }
 
 } // namespace quillom

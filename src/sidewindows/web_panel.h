@@ -12,14 +12,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "sidewindows/web_panel_protocol.h"
+
 class QWindow;
 
 namespace quillom {
 
 // The maker's page that the panel loads at start-up.
 inline constexpr char kPanelAddress[] = "https://quillom.example/panel/";
-// The main window's outer width once the panel is shown, in 1/1440 inch.
-inline constexpr int kWidenedWidthTwips = 15315;
 // The browser program, beside the main program's executable.
 #if defined(_WIN32)
 inline constexpr char kPanelBrowserProgram[] = "quillom-webpanel.exe";
@@ -34,12 +34,12 @@ inline constexpr char kPanelBrowserProgram[] = "quillom-webpanel";
 // QTWEBENGINE_CHROMIUM_FLAGS.
 QString WebEngineCannotStart();
 
-// `WebB1`: the panel's area, a hidden child of the main window at (736, 5), 265 by 553, that
-// holds the browser's view once shown. The browser checks every completed page load for the
-// marker; for the agreed value this object widens the main window, stretches the panel to 3
-// pixels short of the client area's right edge, shows it, and has the browser show its page
-// inside. A page that fails to load while hidden, or has not completed loading 30 seconds after
-// the navigation, ends the browser process.
+// `WebB1`: the panel's area, a hidden child of the main window at its place in the window's
+// layout (window_layout.h), that holds the browser's view once shown. The browser checks every
+// completed page load for the marker; for the agreed value this object widens the main window
+// to its design width, stretches the panel to its margin short of the client area's right edge,
+// shows it, and has the browser show its page inside. A page that fails to load while hidden, or
+// has not completed loading 30 seconds after the navigation, ends the browser process.
 class WebPanel final : public QObject {
     Q_OBJECT
 
@@ -81,7 +81,7 @@ private:
     SetOuterWidth set_outer_width_;
     QString browser_program_;
     QProcess browser_;
-    QByteArray pending_;
+    panel_protocol::LineReader browser_lines_;
     QWindow* area_window_ = nullptr;
     QPointer<QWidget> web_b1_;
 };

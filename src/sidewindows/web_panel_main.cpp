@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 
 #if defined(__linux__)
 #include <signal.h>
@@ -15,11 +17,10 @@
 #endif
 
 #include <QApplication>
+#include <QByteArray>
 #include <QMetaObject>
 #include <QSize>
 #include <QSocketNotifier>
-#include <QString>
-#include <QStringList>
 
 #include "sidewindows/chromium_sanitizer_options.h"
 #include "sidewindows/panel_browser.h"
@@ -27,32 +28,31 @@
 
 namespace {
 
-void Send(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
+namespace protocol = quillom::panel_protocol;
+
+// No message from the main window is longer than this; a longer line is not one.
+constexpr qsizetype kLongestLine = 65536;
+
+void Send(const protocol::ToMainWindow& message) {
+    const QByteArray line = protocol::Line(message);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
 }
 
 // One line from the main window.
-void Take(quillom::PanelBrowser& browser, const QString& line) {
-    namespace protocol = quillom::panel_protocol;
-    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() == 2 && words[0] == QLatin1String(protocol::kLoad)) {
-        if (!browser.Navigate(words[1]).isEmpty()) {
-            Send(protocol::kEnded);
-            QCoreApplication::exit(0);
-        }
+void Take(quillom::PanelBrowser& browser, const QByteArray& line) {
+    const std::optional<protocol::ToBrowser> message = protocol::ReadToBrowser(line);
+    if (!message) {
         return;
     }
-    if (words.size() == 4 && words[0] == QLatin1String(protocol::kShow)) {
-        bool ok[3] = {false, false, false};
-        const qulonglong wid = words[1].toULongLong(&ok[0]);
-        const int width = words[2].toInt(&ok[1]);
-        const int height = words[3].toInt(&ok[2]);
-        if (ok[0] && ok[1] && ok[2] && width > 0 && height > 0) {
-            browser.Show(WId(wid), QSize(width, height));
-            Send(protocol::kShown);
+    if (const auto* load = std::get_if<protocol::Load>(&*message)) {
+        if (!browser.Navigate(load->address).isEmpty()) {
+            Send(protocol::Ended{});
+            QCoreApplication::exit(0);
         }
+    } else if (const auto* show = std::get_if<protocol::Show>(&*message)) {
+        browser.Show(WId(show->window), QSize(show->width, show->height));
+        Send(protocol::Shown{});
     }
 }
 
@@ -69,18 +69,17 @@ int main(int argc, char** argv) {
 #endif
     QApplication app(argc, argv);
     quillom::PanelBrowser browser;
-    QObject::connect(&browser, &quillom::PanelBrowser::RevealChecked, &app, [](bool agreed) {
-        Send(std::string(quillom::panel_protocol::kChecked) + (agreed ? " 1" : " 0"));
-    });
+    QObject::connect(&browser, &quillom::PanelBrowser::RevealChecked, &app,
+                     [](bool agreed) { Send(protocol::Checked{agreed}); });
     QObject::connect(&browser, &quillom::PanelBrowser::Ended, &app, [] {
-        Send(quillom::panel_protocol::kEnded);
+        Send(protocol::Ended{});
         QCoreApplication::exit(0);
     });
 
     // The main window's lines; the end of the input ends the program.
 #if defined(__linux__)
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
+    protocol::LineReader lines(kLongestLine);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[4096];
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -89,13 +88,8 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(0);
             return;
         }
-        pending.append(buffer, size_t(n));
-        if (pending.size() > 65536 && pending.find('\n') == std::string::npos) {
-            pending.clear(); // no message is that long
-        }
-        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            Take(browser, QString::fromUtf8(pending.data(), qsizetype(end)));
-            pending.erase(0, end + 1);
+        for (const QByteArray& line : lines.Take(QByteArray(buffer, qsizetype(n)))) {
+            Take(browser, line);
         }
     });
     return app.exec();
@@ -108,7 +102,7 @@ int main(int argc, char** argv) {
         std::string line;
         while (std::getline(std::cin, line)) {
             QMetaObject::invokeMethod(
-                &app, [&browser, text = QString::fromUtf8(line.c_str())] { Take(browser, text); },
+                &app, [&browser, text = QByteArray(line.c_str())] { Take(browser, text); },
                 Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(

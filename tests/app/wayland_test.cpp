@@ -31,6 +31,7 @@
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/widgets.h"
 #include "weston_server.h"
+#include "x_witness.h"
 #include "xvfb_server.h"
 
 namespace quillom {
@@ -40,21 +41,9 @@ namespace {
 WestonServer* g_session = nullptr;
 bool g_seat = false; // the session has a seat with a pointer (the x11 backend)
 
-// The test's own X client in Xwayland.
-class Witness {
+// The test's own X client in Xwayland, with a window of its own.
+class Witness : public test::XWitness {
 public:
-    Witness() : display_(XOpenDisplay(nullptr)) {}
-    ~Witness() {
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-        }
-    }
-    Witness(const Witness&) = delete;
-    Witness& operator=(const Witness&) = delete;
-
-    Display* display() const { return display_; }
-    Window root() const { return DefaultRootWindow(display_); }
-
     // A window of its own, mapped, watching keys and buttons. The window manager frames a
     // managed window and moves it where the compositor places it, some time after it is
     // mapped; an unmanaged one stays at (100, 100), and the compositor shows it there.
@@ -62,14 +51,14 @@ public:
     Window MakeWindow(Kind kind) {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = kind == Kind::Unmanaged ? True : False;
-        attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+        attributes.background_pixel = WhitePixel(display(), DefaultScreen(display()));
         attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ExposureMask;
-        window_ = XCreateWindow(display_, root(), 100, 100, 400, 300, 0, CopyFromParent,
+        window_ = XCreateWindow(display(), root(), 100, 100, 400, 300, 0, CopyFromParent,
                                 InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
-        XMapWindow(display_, window_);
+        XMapWindow(display(), window_);
         XEvent e;
-        XWindowEvent(display_, window_, ExposureMask, &e);
+        XWindowEvent(display(), window_, ExposureMask, &e);
         return window_;
     }
     // The window's top left corner on the root.
@@ -77,45 +66,23 @@ public:
         int x = 0;
         int y = 0;
         Window child = None;
-        XTranslateCoordinates(display_, w, root(), 0, 0, &x, &y, &child);
+        XTranslateCoordinates(display(), w, root(), 0, 0, &x, &y, &child);
         return {x, y};
     }
-    void DropEvents() { XSync(display_, True); }
+    void DropEvents() { XSync(display(), True); }
     // The next key press or button press on the window, once the server has handled all that
-    // the host sent (the host's round trip comes first).
-    bool NextEvent(Host& host, int type, XEvent& event) {
-        Point p;
-        host.GetCursorPos(p);
-        XSync(display_, False);
-        return XCheckTypedWindowEvent(display_, window_, type, &event) == True;
+    // the followed host sent.
+    bool NextEvent(int type, XEvent& event) {
+        Settle();
+        return XCheckTypedWindowEvent(display(), window_, type, &event) == True;
     }
-    bool KeyDown(Host& host, KeyCode keycode) {
-        Point p;
-        host.GetCursorPos(p);
-        char keys[32];
-        XQueryKeymap(display_, keys);
-        return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
-    }
-    // Xwayland's pointer, once the server has handled all that the host sent.
-    std::pair<int, int> Pointer(Host& host) const {
-        Point p;
-        host.GetCursorPos(p);
-        return Pointer();
-    }
-    std::pair<int, int> Pointer() const {
-        Window root_return = None;
-        Window child = None;
-        int x = 0;
-        int y = 0;
-        int wx = 0;
-        int wy = 0;
-        unsigned mask = 0;
-        XQueryPointer(display_, root(), &root_return, &child, &x, &y, &wx, &wy, &mask);
-        return {x, y};
+    // Xwayland's pointer, once the server has handled all that the followed host sent.
+    std::pair<int, int> PointerPlace() const {
+        const PointerState pointer = Pointer();
+        return {pointer.x, pointer.y};
     }
 
 private:
-    Display* display_;
     Window window_ = None;
 };
 
@@ -174,7 +141,7 @@ public:
             [&] {
                 MoveTo(x + 1, y);
                 MoveTo(x, y);
-                return witness.Pointer() == std::make_pair(x, y);
+                return witness.PointerPlace() == std::make_pair(x, y);
             },
             test::kWindowWaitMs);
     }
@@ -273,6 +240,7 @@ protected:
         host_ = OpenLinuxHost(error);
         ASSERT_NE(host_, nullptr) << error;
         ASSERT_NE(witness_.display(), nullptr);
+        witness_.Follow(host_.get());
         ASSERT_TRUE(dir_.isValid());
         MainForm::Setup setup{state_, *host_,
                               std::filesystem::path(dir_.path().toStdString()) / "TheSets.txt"};
@@ -285,6 +253,7 @@ protected:
     }
     void TearDown() override {
         form_.reset();
+        witness_.Follow(nullptr);
         host_.reset();
         pad_.reset();
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -345,19 +314,19 @@ TEST_F(WaylandSession, APadKeyPressReachesAnXClient) {
 
     pad_->North(true);
     form_->FireTimer(MainForm::TimerId::TimerMain);
-    EXPECT_TRUE(witness_.KeyDown(*host_, kKey1));
+    EXPECT_TRUE(witness_.KeyDown(kKey1));
     XEvent event;
     // The focused window gets the key; without a seat no window has the focus.
     if (g_seat) {
-        ASSERT_TRUE(witness_.NextEvent(*host_, KeyPress, event));
+        ASSERT_TRUE(witness_.NextEvent(KeyPress, event));
         EXPECT_EQ(event.xkey.keycode, kKey1);
     }
 
     pad_->North(false);
     form_->FireTimer(MainForm::TimerId::TimerMain);
-    EXPECT_FALSE(witness_.KeyDown(*host_, kKey1));
+    EXPECT_FALSE(witness_.KeyDown(kKey1));
     if (g_seat) {
-        ASSERT_TRUE(witness_.NextEvent(*host_, KeyRelease, event));
+        ASSERT_TRUE(witness_.NextEvent(KeyRelease, event));
     }
 }
 
@@ -393,15 +362,15 @@ TEST_F(WaylandSession, CursorPlacementAndClicksReachXClients) {
     ASSERT_TRUE(host_->GetCursorPos(p));
     EXPECT_EQ(p.x, wx + 50);
     EXPECT_EQ(p.y, wy + 60);
-    EXPECT_EQ(witness_.Pointer(*host_), std::make_pair(wx + 50, wy + 60));
+    EXPECT_EQ(witness_.PointerPlace(), std::make_pair(wx + 50, wy + 60));
     host_->mouse_event(kMouseEventMove, 7, -4, 0, 0);
-    EXPECT_EQ(witness_.Pointer(*host_), std::make_pair(wx + 57, wy + 56));
+    EXPECT_EQ(witness_.PointerPlace(), std::make_pair(wx + 57, wy + 56));
 
     witness_.DropEvents();
     host_->mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
     host_->mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);
     XEvent event;
-    ASSERT_TRUE(witness_.NextEvent(*host_, ButtonPress, event));
+    ASSERT_TRUE(witness_.NextEvent(ButtonPress, event));
     EXPECT_EQ(event.xbutton.button, unsigned(Button1));
     EXPECT_EQ(event.xbutton.x, 57);
     EXPECT_EQ(event.xbutton.y, 56);
@@ -422,10 +391,10 @@ TEST_F(WaylandSession, TheRealPointerTakesThePlacedOneBack) {
     SessionPointer pointer;
     ASSERT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 200, wy + 150));
     host_->SetCursorPos(wx + 50, wy + 60);
-    EXPECT_EQ(witness_.Pointer(*host_), std::make_pair(wx + 50, wy + 60));
+    EXPECT_EQ(witness_.PointerPlace(), std::make_pair(wx + 50, wy + 60));
     EXPECT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 300, wy + 250))
-        << "Xwayland's pointer stayed at " << witness_.Pointer().first << ","
-        << witness_.Pointer().second;
+        << "Xwayland's pointer stayed at " << witness_.PointerPlace().first << ","
+        << witness_.PointerPlace().second;
 }
 
 // The built program, started as a player would start it in a Wayland session (with Qt's

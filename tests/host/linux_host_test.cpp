@@ -34,6 +34,7 @@
 #include "host/linux/linux_host.h"
 #include "host/platform_host.h"
 #include "keys/vk_keysym.h"
+#include "x_witness.h"
 #include "xkb_layout.h"
 #include "xvfb_server.h"
 
@@ -90,72 +91,6 @@ std::unique_ptr<Host> OpenHost(const LinuxHostOptions& options = {}) {
     return host;
 }
 
-// The test's own connection to the server. Requests on two connections are not ordered, so
-// before it looks, the witness waits until the server has handled all that the host sent: a
-// round trip on the host's connection (GetCursorPos) does that.
-class Witness {
-public:
-    explicit Witness(Host* host = nullptr) : display_(XOpenDisplay(nullptr)), host_(host) {}
-    ~Witness() {
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-        }
-    }
-    Witness(const Witness&) = delete;
-    Witness& operator=(const Witness&) = delete;
-
-    Display* display() const { return display_; }
-    Window root() const { return DefaultRootWindow(display_); }
-    void Follow(Host* host) { host_ = host; }
-
-    void Settle() const {
-        if (host_ != nullptr) {
-            Point p;
-            host_->GetCursorPos(p);
-        }
-        XSync(display_, False);
-    }
-
-    std::array<char, 32> Keymap() const {
-        std::array<char, 32> keys{};
-        Settle();
-        XQueryKeymap(display_, keys.data());
-        return keys;
-    }
-    bool KeyDown(KeyCode keycode) const {
-        return (Keymap()[keycode / 8] & (1 << (keycode % 8))) != 0;
-    }
-    bool AnyKeyDown() const {
-        const std::array<char, 32> keys = Keymap();
-        for (char byte : keys) {
-            if (byte != 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    struct PointerState {
-        int x = 0;
-        int y = 0;
-        unsigned mask = 0;
-    };
-    PointerState Pointer() const {
-        Window root = None;
-        Window child = None;
-        int wx = 0;
-        int wy = 0;
-        PointerState s;
-        Settle();
-        XQueryPointer(display_, this->root(), &root, &child, &s.x, &s.y, &wx, &wy, &s.mask);
-        return s;
-    }
-
-private:
-    Display* display_;
-    Host* host_;
-};
-
 // --- no display -------------------------------------------------------------------------------
 
 TEST(LinuxHostOpen, NoDisplayGivesAReasonNotACrash) {
@@ -190,7 +125,7 @@ TEST(LinuxHostOpen, NoDisplayGivesAReasonNotACrash) {
 class LinuxHostKeys : public ::testing::Test {
 protected:
     std::unique_ptr<Host> host_ = OpenHost();
-    Witness witness_{host_.get()};
+    test::XWitness witness_{host_.get()};
 };
 
 TEST_F(LinuxHostKeys, KeyDownAndUpReachTheServer) {
@@ -434,7 +369,7 @@ TEST_F(LinuxHostKeys, CursorPlacementAndReading) {
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(host_->SetCursorPos(c.x, c.y));
-        const Witness::PointerState s = witness_.Pointer();
+        const test::XWitness::PointerState s = witness_.Pointer();
         EXPECT_EQ(s.x, c.want_x) << c.x << "," << c.y;
         EXPECT_EQ(s.y, c.want_y) << c.x << "," << c.y;
     }
@@ -469,7 +404,7 @@ TEST_F(LinuxHostKeys, ButtonMasksFollowDownAndUp) {
         EXPECT_EQ(witness_.Pointer().mask & (Button1Mask | Button2Mask | Button3Mask), s.mask)
             << s.flags;
     }
-    const Witness::PointerState at = witness_.Pointer();
+    const test::XWitness::PointerState at = witness_.Pointer();
     EXPECT_EQ(at.x, 200);
     EXPECT_EQ(at.y, 200);
 }
@@ -482,7 +417,7 @@ TEST_P(LinuxHostMoves, RelativeMovesArriveUnscaled) {
     LinuxHostOptions options;
     options.relative_motion = GetParam();
     std::unique_ptr<Host> host = OpenHost(options);
-    Witness witness(host.get());
+    test::XWitness witness(host.get());
     int num = 0;
     int den = 0;
     int threshold = 0;
@@ -498,13 +433,13 @@ TEST_P(LinuxHostMoves, RelativeMovesArriveUnscaled) {
         host->mouse_event(kMouseEventMove, dx, dy, 0, 0);
         x += dx;
         y += dy;
-        const Witness::PointerState s = witness.Pointer();
+        const test::XWitness::PointerState s = witness.Pointer();
         EXPECT_EQ(s.x, x) << dx << "," << dy;
         EXPECT_EQ(s.y, y) << dx << "," << dy;
     }
     // At the edge the cursor stops, as a mouse's would.
     host->mouse_event(kMouseEventMove, 100000, -100000, 0, 0);
-    const Witness::PointerState s = witness.Pointer();
+    const test::XWitness::PointerState s = witness.Pointer();
     EXPECT_EQ(s.x, kScreenWidth - 1);
     EXPECT_EQ(s.y, 0);
 }
@@ -568,7 +503,7 @@ protected:
     }
 
     std::unique_ptr<Host> host_ = OpenHost();
-    Witness witness_{host_.get()};
+    test::XWitness witness_{host_.get()};
     Atom net_active_window_ = None;
     Atom net_wm_name_ = None;
     Atom utf8_string_ = None;
@@ -1443,7 +1378,7 @@ TEST_F(LinuxHostPads, AStandardPadNeverLooksDigital) {
 // rest taken when the pad was selected.
 TEST_F(LinuxHostPads, TriggerKeysFollowAStandardPadsTriggers) {
     ModelPad pad(DualShock4());
-    Witness witness(host_.get());
+    test::XWitness witness(host_.get());
     MapperState s;
     s.TriggerKey1 = 65; // A, keycode 38
     s.TriggerKey2 = 66; // B, keycode 56

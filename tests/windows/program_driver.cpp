@@ -2,7 +2,6 @@
 #include "program_driver.h"
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -19,17 +18,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-fs::path ExecutableFolder() {
-    std::vector<wchar_t> buffer(32768);
-    const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
-    return fs::path(std::wstring(buffer.data(), n)).parent_path();
-}
-
-std::string FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string ProfileOfTrace(const fs::path& traces, const std::string& name) {
@@ -258,10 +246,6 @@ void TypeKey(WORD vk) {
     inputs[0].ki.wVk = inputs[1].ki.wVk = vk;
     inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
     ::SendInput(2, inputs, sizeof(INPUT));
-}
-
-bool KeyIsDown(int vk) {
-    return (::GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
 } // namespace quillom::test

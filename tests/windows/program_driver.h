@@ -10,13 +10,7 @@
 #include <string>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_support.h"
 
 namespace quillom::test {
 
@@ -26,12 +20,6 @@ inline constexpr std::chrono::milliseconds kProgramWait{60000};
 // Checks `done` until it holds or `limit` has passed, sleeping a little between the checks;
 // returns `done`. For what another process does, which sends this one no event.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kProgramWait);
-
-// The folder that holds this test program (and, in the build, quillom.exe with its DLLs).
-std::filesystem::path ExecutableFolder();
-
-// Reads a whole file; empty when it cannot be read.
-std::string FileBytes(const std::filesystem::path& path);
 
 // The profile file's bytes as the golden trace NAME in `traces` prints them (`> LINE` for
 // each line ended by CR LF): what the program writes, the same on every platform.
@@ -97,7 +85,5 @@ void ClickAt(int x, int y);
 void ClickIn(const RECT& rect);
 // A key typed: pressed and released.
 void TypeKey(WORD vk);
-// Whether the system has `vk` down, as any process sees it.
-bool KeyIsDown(int vk);
 
 } // namespace quillom::test

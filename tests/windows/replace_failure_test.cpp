@@ -5,29 +5,22 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include "profile/profile.h"
 #include "profile/replace_file.h"
+#include "windows_support.h"
 
 namespace quillom {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileBytes;
 using Names = std::vector<std::string>;
 
 constexpr std::string_view kOld = "the old profile\r\n";
@@ -83,10 +76,6 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     Names Entries() const {
         Names names;
         for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -108,22 +97,22 @@ protected:
 
 TEST_F(ReplaceFailure, AfterTheOldFileWasMovedAwayTheNewOneIsMovedIntoPlace) {
     EXPECT_TRUE(Replace(GoneThen1176));
-    EXPECT_EQ(Read(file_), kNew);
+    EXPECT_EQ(FileBytes(file_), kNew);
     EXPECT_EQ(Entries(), Names{"TheSets.txt"});
 
     Write(file_, kOld);
     EXPECT_TRUE(Replace(MovedAsideThen1177));
-    EXPECT_EQ(Read(file_), kNew);
+    EXPECT_EQ(FileBytes(file_), kNew);
     EXPECT_EQ(Entries(), (Names{"TheSets.txt", "TheSets.txt.moved"}));
-    EXPECT_EQ(Read(folder_ / "TheSets.txt.moved"), kOld);
+    EXPECT_EQ(FileBytes(folder_ / "TheSets.txt.moved"), kOld);
 }
 
 // The copy of a file that did not load completely is made before ReplaceFileW runs, so it is
 // there whatever ReplaceFileW then does to the old file.
 TEST_F(ReplaceFailure, TheCopyIsMadeFirst) {
     EXPECT_TRUE(Replace(GoneThen1176, true));
-    EXPECT_EQ(Read(file_), kNew);
-    EXPECT_EQ(Read(BackupPath(file_, 1)), kOld);
+    EXPECT_EQ(FileBytes(file_), kNew);
+    EXPECT_EQ(FileBytes(BackupPath(file_, 1)), kOld);
 }
 
 TEST_F(ReplaceFailure, AnyOtherFailureKeepsTheOldFileAndLeavesNothing) {
@@ -131,7 +120,7 @@ TEST_F(ReplaceFailure, AnyOtherFailureKeepsTheOldFileAndLeavesNothing) {
     EXPECT_FALSE(replaced);
     // The system's reason is what the window tells the player.
     EXPECT_EQ(replaced.Error(), std::error_code(ERROR_SHARING_VIOLATION, std::system_category()));
-    EXPECT_EQ(Read(file_), kOld);
+    EXPECT_EQ(FileBytes(file_), kOld);
     EXPECT_EQ(Entries(), Names{"TheSets.txt"});
 }
 
@@ -144,7 +133,7 @@ TEST_F(ReplaceFailure, ANewFileThatCannotBeMovedStays) {
     EXPECT_EQ(left[0], "TheSets.txt");
     EXPECT_TRUE(fs::is_directory(file_));
     EXPECT_EQ(left[1].substr(0, 16), "TheSets.txt.tmp-");
-    EXPECT_EQ(Read(folder_ / left[1]), kNew);
+    EXPECT_EQ(FileBytes(folder_ / left[1]), kNew);
 
     RemoveInterruptedSaves(file_);
     ASSERT_TRUE(::RemoveDirectoryW(file_.c_str()));

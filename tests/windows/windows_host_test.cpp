@@ -10,13 +10,8 @@
 #include <string>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_support.h"
+
 #include <windowsx.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +20,8 @@
 
 namespace quillom {
 namespace {
+
+using test::KeyIsDown;
 
 // A top-level window that records the key and mouse-button messages it receives.
 class TestWindow {
@@ -166,10 +163,6 @@ protected:
     TestWindow& window = SharedWindow();
     std::unique_ptr<Host> host = CreateWindowsHost();
 };
-
-bool KeyIsDown(int vk) {
-    return (::GetAsyncKeyState(vk) & 0x8000) != 0;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Cursor
