@@ -23,8 +23,7 @@
 
 #include "engine/controls.h"
 #include "engine/mapper_state.h"
-#include "host/host.h"
-#include "mainwindow/output_gate.h"
+#include "host/recorded_host.h"
 
 class QCheckBox;
 class QComboBox;
@@ -55,7 +54,9 @@ class MainForm final : public QWidget, public Controls {
 public:
     struct Setup {
         MapperState& state;
-        Host& host;
+        // What the window and the engine send through, with its record of what is down; the
+        // creator makes it over the platform's host and keeps it for the window's life.
+        RecordedHost& host;
         // TheSets.txt beside the executable (or wherever the creator keeps the profile).
         std::filesystem::path profile_path;
         // nullptr: no side windows (no help window, no web panel).
@@ -250,7 +251,7 @@ private:
     void DrainPadWake();
 
     MapperState& s_;
-    OutputGate host_;
+    RecordedHost& host_;
     std::filesystem::path profile_path_;
     // The profile file did not load completely at start-up: until a save has replaced it, each
     // save keeps a copy of it first.
