@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "host/recorded_host.h"
 #include "host/sim/sim_host.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/side_windows.h"
@@ -39,7 +40,7 @@ struct Rig {
         pad.dwPOV = 4500;
         host.PlugPad(0, pad);
         form = std::make_unique<MainForm>(MainForm::Setup{
-            state, host, std::filesystem::path(dir.path().toStdString()) / "TheSets.txt",
+            state, output, std::filesystem::path(dir.path().toStdString()) / "TheSets.txt",
             &no_side_windows, nullptr, false});
         form->show();
         // Output on, as in play: the game detection finds "simulate always" in the profile.
@@ -64,6 +65,7 @@ struct Rig {
     QTemporaryDir dir;
     MapperState state;
     SimHost host;
+    RecordedHost output{host};
     NoSideWindows no_side_windows;
     PaintCounter counter; // outlives the window it watches
     std::unique_ptr<MainForm> form;

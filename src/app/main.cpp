@@ -15,6 +15,7 @@
 #include "app/window_system.h"
 #include "engine/mapper_state.h"
 #include "host/platform_host.h"
+#include "host/recorded_host.h"
 #include "mainwindow/main_form.h"
 
 // Last: windows.h defines macros (Yield, among others) that would rename the program's own.
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLOM_APP_ID));
 
     MapperState state;
-    RecordingHost output_host(*host, guard ? &guard->Held() : nullptr);
+    // Everything goes out through one record of what is down, the one the guard reads.
+    RecordedHost output_host(*host, guard ? &guard->Held() : nullptr);
     // Beside the executable where that folder is writable, else in the configuration folder.
     const ProfileLocation profile =
         ProfileLocationFor(QCoreApplication::applicationDirPath().toStdString());

@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "host/held_outputs.h"
-#include "host/host.h"
 
 namespace quillom {
 
@@ -31,7 +30,8 @@ public:
     OutputGuard(const OutputGuard&) = delete;
     OutputGuard& operator=(const OutputGuard&) = delete;
 
-    // The record the guard reads once the program is gone.
+    // The record the guard reads once the program is gone: the program's RecordedHost keeps
+    // its record of what is down here.
     HeldOutputs& Held() { return *held_; }
     // The guard's process.
     int Pid() const { return pid_; }
@@ -46,51 +46,6 @@ private:
     // the program's process handle.
     intptr_t alive_;
     int pid_;
-};
-
-// The host with every key and button event that goes out recorded into `held` (none when it
-// is nullptr).
-class RecordingHost final : public Host {
-public:
-    RecordingHost(Host& host, HeldOutputs* held) : host_(host), held_(held) {}
-
-    uint32_t joyGetPos(uint32_t id, JoyInfo& info) override { return host_.joyGetPos(id, info); }
-    uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override {
-        return host_.joyGetPosEx(id, info);
-    }
-    // A press is in the record before it goes out and a release leaves it only after, so that
-    // the program ended between the two never leaves something down that the record misses
-    // (at worst the guard lets go of a key that is already up, which changes nothing).
-    void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override {
-        const bool up = (flags & kKeyEventKeyUp) != 0;
-        if (held_ != nullptr && !up) {
-            NoteKeyEvent(*held_, vk, flags);
-        }
-        host_.keybd_event(vk, scan, flags, extra);
-        if (held_ != nullptr && up) {
-            NoteKeyEvent(*held_, vk, flags);
-        }
-    }
-    void mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t data,
-                     uintptr_t extra) override {
-        if (held_ != nullptr) {
-            NoteMouseEvent(*held_, flags & (kMouseEventLeftDown | kMouseEventRightDown));
-        }
-        host_.mouse_event(flags, dx, dy, data, extra);
-        if (held_ != nullptr) {
-            NoteMouseEvent(*held_, flags);
-        }
-    }
-    bool SetCursorPos(int32_t x, int32_t y) override { return host_.SetCursorPos(x, y); }
-    bool GetCursorPos(Point& p) override { return host_.GetCursorPos(p); }
-    bool GetClipCursor(Rect& r) override { return host_.GetClipCursor(r); }
-    std::string ForegroundTitle() override { return host_.ForegroundTitle(); }
-    int PadWakeDescriptor(uint32_t id) override { return host_.PadWakeDescriptor(id); }
-    bool DrainPadWake(uint32_t id) override { return host_.DrainPadWake(id); }
-
-private:
-    Host& host_;
-    HeldOutputs* held_;
 };
 
 } // namespace quillom

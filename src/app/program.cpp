@@ -38,7 +38,7 @@ std::unique_ptr<SideWindows> MakeSideWindows(bool wanted) {
 
 } // namespace
 
-Program::Program(MapperState& state, Host& host, const ProfileLocation& profile,
+Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& profile,
                  const ProgramOptions& options)
     : side_windows_(MakeSideWindows(options.side_windows)) {
     MainForm::Setup setup{state, host, PathFromUtf8(profile.path), side_windows_.get()};

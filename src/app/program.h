@@ -6,7 +6,7 @@
 
 #include "app/profile_location.h"
 #include "engine/mapper_state.h"
-#include "host/host.h"
+#include "host/recorded_host.h"
 
 class QCoreApplication;
 
@@ -28,8 +28,8 @@ struct ProgramOptions {
 class Program {
 public:
     // Builds the window on `state` and `host` and runs its start-up, with the profile at
-    // `profile`. The window is not shown yet.
-    Program(MapperState& state, Host& host, const ProfileLocation& profile,
+    // `profile`. The window is not shown yet; `host` stays the creator's.
+    Program(MapperState& state, RecordedHost& host, const ProfileLocation& profile,
             const ProgramOptions& options = {});
     ~Program();
     Program(const Program&) = delete;

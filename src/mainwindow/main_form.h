@@ -23,8 +23,7 @@
 
 #include "engine/mapper_state.h"
 #include "engine/state_view.h"
-#include "host/host.h"
-#include "mainwindow/output_gate.h"
+#include "host/recorded_host.h"
 #include "profile/profile_store.h"
 
 class QCheckBox;
@@ -56,7 +55,9 @@ class MainForm final : public QWidget, public StateView {
 public:
     struct Setup {
         MapperState& state;
-        Host& host;
+        // What the window and the engine send through, with its record of what is down; the
+        // creator makes it over the platform's host and keeps it for the window's life.
+        RecordedHost& host;
         // TheSets.txt beside the executable (or wherever the creator keeps the profile).
         std::filesystem::path profile_path;
         // nullptr: no side windows (no help window, no web panel).
@@ -249,7 +250,7 @@ private:
     void DrainPadWake();
 
     MapperState& s_;
-    OutputGate host_;
+    RecordedHost& host_;
     ProfileStore profile_;
     std::unique_ptr<SideWindows> own_side_windows_;
     SideWindows* side_windows_;

@@ -72,14 +72,14 @@ std::string ExeOf(pid_t pid) {
     return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
 }
 
-// The program's guard: the child process that runs the program's own executable (the others
-// are the web panel's browser), or -1.
-pid_t GuardOf(pid_t program) {
+// A child process of the program: its guard, which runs the program's own executable, or else
+// the web panel's browser; -1 when there is none.
+pid_t ChildOf(pid_t program, bool guard) {
     const std::string exe = ExeOf(program);
     std::ifstream children("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
                            "/children");
     for (pid_t child = 0; children >> child;) {
-        if (ExeOf(child) == exe) {
+        if ((ExeOf(child) == exe) == guard) {
             return child;
         }
     }
@@ -136,11 +136,18 @@ protected:
         if (link_error) {
             fs::copy_file(QUILLOM_PROGRAM, program_);
         }
-        std::ofstream(folder_ / "quillom-webpanel") << "#!/bin/sh\nexec cat >/dev/null\n";
+        // Where the test leaves a file named panel-outlives, the stand-in stays once the
+        // program is gone, as a browser's process might.
+        std::ofstream(folder_ / "quillom-webpanel")
+            << "#!/bin/sh\ncat >/dev/null\n"
+               "if [ -e \"${0%/*}/panel-outlives\" ]; then exec sleep 600; fi\n";
         fs::permissions(folder_ / "quillom-webpanel", fs::perms::owner_all);
     }
 
     void TearDown() override {
+        if (panel_ > 0) {
+            kill(panel_, SIGKILL);
+        }
         if (program_run_.Running()) {
             if (HasFailure()) {
                 std::cerr << "--- the program wrote:\n" << program_run_.Err();
@@ -193,7 +200,7 @@ protected:
             WaitUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
         ASSERT_TRUE(program_run_.Running()) << "the program ended before it held the key";
         ASSERT_TRUE(Key1Down());
-        guard_ = GuardOf(program_run_.Pid());
+        guard_ = ChildOf(program_run_.Pid(), true);
         ASSERT_GT(guard_, 0) << "the program has no guard process";
         guard_end_ = PidEndFd(guard_);
         ASSERT_GE(guard_end_, 0) << std::strerror(errno);
@@ -291,17 +298,25 @@ protected:
     fs::path program_;
     test::ChildProcess program_run_;
     pid_t guard_ = -1;
+    // The web panel's stand-in, when a test has it outlive the program.
+    pid_t panel_ = -1;
     // Readable once the program or its guard has ended.
     int program_end_ = -1;
     int guard_end_ = -1;
 };
 
-// Nothing of the program runs at a SIGKILL: its guard lets go of the key.
+// Nothing of the program runs at a SIGKILL, and the X server keeps the key down: the guard
+// lets go of it. A process the program started (the web panel's browser) that lives on holds
+// nothing of the program's that keeps the guard waiting.
 TEST_F(ProgramOnX, KilledOutrightTheKeyComesUp) {
+    std::ofstream(folder_ / "panel-outlives").put('\n');
     StartHoldingKey1();
+    panel_ = ChildOf(program_run_.Pid(), false);
+    ASSERT_GT(panel_, 0) << "the program started no web panel";
     EXPECT_EQ(program_run_.Stop(SIGKILL), 128 + SIGKILL);
     EXPECT_TRUE(WaitUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
     ExpectGuardEnds();
+    EXPECT_FALSE(ProcessGone(panel_)) << "the web panel's stand-in did not outlive the program";
 }
 
 // Its window killed through X (xkill): the program loses its window's connection and ends

@@ -27,6 +27,7 @@
 #include "engine/mapper_state.h"
 #include "event_waits.h"
 #include "host/linux/linux_host.h"
+#include "host/recorded_host.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/widgets.h"
@@ -242,7 +243,8 @@ protected:
         ASSERT_NE(witness_.display(), nullptr);
         witness_.Follow(host_.get());
         ASSERT_TRUE(dir_.isValid());
-        MainForm::Setup setup{state_, *host_,
+        output_ = std::make_unique<RecordedHost>(*host_);
+        MainForm::Setup setup{state_, *output_,
                               std::filesystem::path(dir_.path().toStdString()) / "TheSets.txt"};
         setup.message_boxes = &boxes_;
         setup.timers_run = false;
@@ -254,6 +256,7 @@ protected:
     void TearDown() override {
         form_.reset();
         witness_.Follow(nullptr);
+        output_.reset();
         host_.reset();
         pad_.reset();
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -265,6 +268,7 @@ protected:
     AnsweredMessageBoxes boxes_;
     std::unique_ptr<XboxPad> pad_;
     std::unique_ptr<Host> host_;
+    std::unique_ptr<RecordedHost> output_;
     std::unique_ptr<MainForm> form_;
 };
 

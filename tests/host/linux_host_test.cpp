@@ -33,6 +33,7 @@
 #include "engine/sample.h"
 #include "host/linux/linux_host.h"
 #include "host/platform_host.h"
+#include "host/recorded_host.h"
 #include "keys/vk_keysym.h"
 #include "x_witness.h"
 #include "xkb_layout.h"
@@ -203,14 +204,23 @@ TEST_F(LinuxHostKeys, FollowsKeymapChangesAndReleasesTheKeyItPressed) {
     EXPECT_FALSE(witness_.KeyDown(spare));
 }
 
-TEST_F(LinuxHostKeys, ClosingTheHostLiftsHeldKeysAndButtons) {
-    host_->keybd_event(87, 0, 0, 0);
-    host_->mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
-    host_->mouse_event(kMouseEventRightDown, 0, 0, 0, 0);
+// The program's end lets go of what its record shows down by virtual-key code alone; the host
+// lifts each key where it went down, one whose keysym left the map meanwhile included.
+TEST_F(LinuxHostKeys, TheRecordsReleaseLiftsEverythingHeld) {
+    Display* d = witness_.display();
+    const KeyCode spare = SpareKeycode(d);
+    ASSERT_NE(spare, 0);
+    RecordedHost recorded(*host_);
+    recorded.keybd_event(87, 0, 0, 0);
+    recorded.mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
+    recorded.mouse_event(kMouseEventRightDown, 0, 0, 0, 0);
+    BindKeysym(d, spare, KeysymFromVirtualKey(42));
+    recorded.keybd_event(42, 0, 0, 0);
+    BindKeysym(d, spare, NoSymbol);
     ASSERT_TRUE(witness_.KeyDown(25));
+    ASSERT_TRUE(witness_.KeyDown(spare));
     ASSERT_EQ(witness_.Pointer().mask & (Button1Mask | Button3Mask), Button1Mask | Button3Mask);
-    witness_.Follow(nullptr);
-    host_.reset(); // closes with a round trip: all it sent has been handled
+    recorded.ReleaseAllDown();
     EXPECT_FALSE(witness_.AnyKeyDown());
     EXPECT_EQ(witness_.Pointer().mask & (Button1Mask | Button3Mask), 0u);
 }

@@ -25,7 +25,7 @@ TEST_F(ConfigFolder, SaveMakesTheMissingFolderOnlyWhenAsked) {
         SCOPED_TRACE(create ? "create" : "no create");
         const fs::path config = fs::path(dir.path().toStdString()) / "config";
         const fs::path profile = config / "quillom" / "TheSets.txt";
-        MainForm::Setup setup{state, host, profile, &no_side_windows, &boxes, false};
+        MainForm::Setup setup{state, output, profile, &no_side_windows, &boxes, false};
         setup.create_profile_folder = create;
         MainForm window(setup);
         window.show();

@@ -250,7 +250,7 @@ TEST_F(Startup, TimersHaveTheirIntervalsAndRunOnlyWhenEnabled) {
 }
 
 TEST_F(Startup, ClockDrivenTimersRunOnceStartUpIsDone) {
-    MainForm clocked(MainForm::Setup{state, host, ProfilePath(), &no_side_windows, &boxes, true});
+    MainForm clocked(MainForm::Setup{state, output, ProfilePath(), &no_side_windows, &boxes, true});
     EXPECT_TRUE(clocked.Timer(MainForm::TimerId::TimerMain).ClockActive());
     EXPECT_TRUE(clocked.Timer(MainForm::TimerId::Timer2).ClockActive());
     EXPECT_FALSE(clocked.Timer(MainForm::TimerId::TimerBD).ClockActive());
@@ -333,7 +333,7 @@ TEST_F(Startup, CloseWithoutSimulationEndsWithoutAQuestion) {
 
 // The replay tool runs the window without showing it: its close asks and ends all the same.
 TEST_F(Startup, AWindowNeverShownClosesTheSameWay) {
-    MainForm hidden(MainForm::Setup{state, host, ProfilePath(), &no_side_windows, &boxes, false});
+    MainForm hidden(MainForm::Setup{state, output, ProfilePath(), &no_side_windows, &boxes, false});
     QSignalSpy ended(&hidden, &MainForm::ProgramEnded);
     boxes.answer_yes = false;
     hidden.close();

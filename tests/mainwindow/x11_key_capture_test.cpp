@@ -17,6 +17,7 @@
 #include "engine/mapper_state.h"
 #include "event_waits.h"
 #include "host/linux/linux_host.h"
+#include "host/recorded_host.h"
 #include "host/sim/sim_host.h"
 #include "keys/key_names.h"
 #include "mainwindow/main_form.h"
@@ -43,7 +44,7 @@ protected:
         host_ = OpenLinuxHost(error);
         ASSERT_NE(host_, nullptr) << error;
         ASSERT_TRUE(dir_.isValid());
-        MainForm::Setup setup{state_, sim_,
+        MainForm::Setup setup{state_, output_,
                               std::filesystem::path(dir_.path().toStdString()) / "TheSets.txt"};
         setup.message_boxes = &boxes_;
         setup.timers_run = false;
@@ -119,6 +120,7 @@ protected:
     QTemporaryDir dir_;
     MapperState state_;
     SimHost sim_;
+    RecordedHost output_{sim_};
     AnsweredMessageBoxes boxes_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<MainForm> form_;

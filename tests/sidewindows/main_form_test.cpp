@@ -24,6 +24,7 @@
 
 #include "chromium_in_tests.h"
 #include "engine/mapper_state.h"
+#include "host/recorded_host.h"
 #include "host/sim/sim_host.h"
 #include "loopback_server.h"
 #include "mainwindow/main_form.h"
@@ -59,7 +60,7 @@ protected:
         const std::filesystem::path profile =
             std::filesystem::path(dir_.path().toStdString()) / "TheSets.txt";
         form_ = std::make_unique<MainForm>(
-            MainForm::Setup{state_, host_, profile, side_windows_.get(), &boxes_, false});
+            MainForm::Setup{state_, output_, profile, side_windows_.get(), &boxes_, false});
         form_->move(100, 150);
         form_->show();
     }
@@ -83,6 +84,7 @@ protected:
     QTemporaryDir dir_;
     MapperState state_;
     SimHost host_;
+    RecordedHost output_{host_};
     AnsweredMessageBoxes boxes_;
     std::unique_ptr<QtSideWindows> side_windows_;
     std::unique_ptr<MainForm> form_;

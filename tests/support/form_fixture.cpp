@@ -34,7 +34,7 @@ FormTest::~FormTest() = default;
 
 void FormTest::Start(SideWindows* side_windows) {
     form = std::make_unique<MainForm>(
-        MainForm::Setup{state, host, ProfilePath(),
+        MainForm::Setup{state, output, ProfilePath(),
                         side_windows != nullptr ? side_windows : &no_side_windows, &boxes, false});
     form->show();
 }

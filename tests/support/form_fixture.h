@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/mapper_state.h"
+#include "host/recorded_host.h"
 #include "host/sim/sim_host.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/main_form.h"
@@ -64,6 +65,8 @@ protected:
     QTemporaryDir dir;
     MapperState state;
     SimHost host;
+    // What the window sends through: the simulated host with the record of what is down.
+    RecordedHost output{host};
     AnsweredMessageBoxes boxes;
     NoSideWindows no_side_windows;
     std::unique_ptr<MainForm> form;

@@ -645,7 +645,7 @@ void TraceRunner::Start() {
     options.message_boxes = boxes_.get();
     const std::u8string path = profile_path_.u8string();
     program_ = std::make_unique<Program>(
-        state_, host_, ProfileLocation{std::string(path.begin(), path.end()), false}, options);
+        state_, output_, ProfileLocation{std::string(path.begin(), path.end()), false}, options);
     QObject::connect(&Form(), &MainForm::ProgramEnded, mailbox_.get(), [this] {
         ended_ = true;
         Emit("exit");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/mapper_state.h"
+#include "host/recorded_host.h"
 #include "host/sim/sim_host.h"
 
 class QObject;
@@ -98,6 +99,8 @@ private:
     std::filesystem::path profile_path_;
     MapperState state_;
     SimHost host_;
+    // What the window sends through, as the program has it (with a record of its own).
+    RecordedHost output_{host_};
     std::unique_ptr<AnsweredMessageBoxes> boxes_;
     std::unique_ptr<Mailbox> mailbox_;
     std::unique_ptr<Program> program_;

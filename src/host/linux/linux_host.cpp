@@ -165,15 +165,15 @@ private:
     SdlPads pads_;
     std::array<PadNode, kListedPadIds> nodes_{};
 
-    // The keycode pressed for each virtual-key code still down, so that its release lifts the
-    // same key even if the keyboard map changed in between.
+    // The keycode each virtual-key code still down went down on, so that its release lifts the
+    // same key even if the keyboard map changed in between: the code alone no longer names it
+    // then. Only that; what is down, and letting go of it at the end, is the record's that the
+    // program sends through (RecordedHost).
     std::array<KeyCode, 256> held_keycodes_{};
     // For each code that goes by place, the keycode of its place in the server's keyboard map
     // (0: the map has no key with a symbol there), read again after every map change.
     std::array<KeyCode, 256> place_keycodes_{};
     bool places_stale_ = true;
-    bool left_held_ = false;
-    bool right_held_ = false;
 
     // Moves go out as relative motion; otherwise as absolute motion from the cursor.
     bool relative_moves_ = false;
@@ -198,20 +198,6 @@ LinuxHost::~LinuxHost() {
         CloseNode(node);
     }
     pads_.Stop();
-    // Lift whatever is still held: the server keeps a synthesized key or button down after its
-    // client has gone, and the user would be left with a key that types on its own.
-    for (const KeyCode keycode : held_keycodes_) {
-        if (keycode != 0) {
-            XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
-        }
-    }
-    if (left_held_) {
-        XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
-    }
-    if (right_held_) {
-        XTestFakeButtonEvent(display_, Button3, False, CurrentTime);
-    }
-    XSync(display_, False);
     UnwatchErrors(display_);
     XCloseDisplay(display_);
 }
@@ -397,7 +383,6 @@ void LinuxHost::mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t /*d
     for (const ButtonAction& a : kActions) {
         if ((flags & a.flag) != 0) {
             XTestFakeButtonEvent(display_, a.button, a.down ? True : False, CurrentTime);
-            (a.button == Button1 ? left_held_ : right_held_) = a.down;
         }
     }
     XFlush(display_);

@@ -1,0 +1,81 @@
+// The host with its one record of what is down, and the close of its output.
+#include "host/recorded_host.h"
+
+namespace quillom {
+
+RecordedHost::RecordedHost(Host& host, HeldOutputs* held)
+    : host_(host), held_(held != nullptr ? *held : own_) {}
+
+void RecordedHost::ReleaseAllDown() {
+    if (!closed_) {
+        ReleaseHeld(held_, host_);
+    }
+}
+
+uint32_t RecordedHost::joyGetPos(uint32_t id, JoyInfo& info) {
+    return host_.joyGetPos(id, info);
+}
+
+uint32_t RecordedHost::joyGetPosEx(uint32_t id, JoyInfoEx& info) {
+    const uint32_t result = host_.joyGetPosEx(id, info);
+    last_read_answered_ = result == kJoyNoError;
+    return result;
+}
+
+void RecordedHost::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) {
+    if (closed_) {
+        return;
+    }
+    ++outputs_;
+    const bool up = (flags & kKeyEventKeyUp) != 0;
+    if (!up) {
+        NoteKeyEvent(held_, vk, flags);
+    }
+    host_.keybd_event(vk, scan, flags, extra);
+    if (up) {
+        NoteKeyEvent(held_, vk, flags);
+    }
+}
+
+void RecordedHost::mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t data,
+                               uintptr_t extra) {
+    if (closed_) {
+        return;
+    }
+    ++outputs_;
+    // The presses first; after the call the flags in their order, so that a down and an up of
+    // one button in one call leave it up.
+    NoteMouseEvent(held_, flags & (kMouseEventLeftDown | kMouseEventRightDown));
+    host_.mouse_event(flags, dx, dy, data, extra);
+    NoteMouseEvent(held_, flags);
+}
+
+bool RecordedHost::SetCursorPos(int32_t x, int32_t y) {
+    if (closed_) {
+        return false;
+    }
+    ++outputs_;
+    return host_.SetCursorPos(x, y);
+}
+
+bool RecordedHost::GetCursorPos(Point& p) {
+    return host_.GetCursorPos(p);
+}
+
+bool RecordedHost::GetClipCursor(Rect& r) {
+    return host_.GetClipCursor(r);
+}
+
+std::string RecordedHost::ForegroundTitle() {
+    return host_.ForegroundTitle();
+}
+
+int RecordedHost::PadWakeDescriptor(uint32_t id) {
+    return host_.PadWakeDescriptor(id);
+}
+
+bool RecordedHost::DrainPadWake(uint32_t id) {
+    return host_.DrainPadWake(id);
+}
+
+} // namespace quillom
