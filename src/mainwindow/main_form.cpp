@@ -23,6 +23,7 @@
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
+#include "mainwindow/tick_rest.h"
 #include "mainwindow/widgets.h"
 #include "mainwindow/window_layout.h"
 #include "profile/profile.h"
@@ -89,6 +90,7 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
 
     BuildDesign();
     MakeTimers();
+    rest_ = std::make_unique<TickRest>(s_, host_, *TimerMain, *TimerMouseKey, setup.timers_run);
     ConnectHandlers();
     RunStartup();
     // The stick drawings repaint on every tick while a stick moves, and before each paint Qt
@@ -103,7 +105,6 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
         setup.paint_clock != nullptr ? *setup.paint_clock : SystemPaintClock();
     Picture1->SetFrameInterval(setup.stick_frame_ms, paint_clock);
     Picture2->SetFrameInterval(setup.stick_frame_ms, paint_clock);
-    clocks_run_ = setup.timers_run;
     if (setup.timers_run) {
         for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
             t->Run();
@@ -117,6 +118,26 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
 }
 
 MainForm::~MainForm() = default;
+
+void MainForm::RunMainTick() {
+    rest_->RunMain([this] { MainTick(s_, host_, *this); });
+}
+
+void MainForm::RunHolds() {
+    rest_->RunHolds([this] { UpdateHolds(s_, host_); });
+}
+
+bool MainForm::Asleep() const {
+    return rest_->Asleep();
+}
+
+void MainForm::PadReported() {
+    rest_->PadReported();
+}
+
+void MainForm::EventsHandled() {
+    rest_->EventsHandled();
+}
 
 void MainForm::SetWidthTwips(int twips) {
     if (const auto px = RoundToInt32(double(twips) / kTwipsPerPixel); px && *px > 0) {
@@ -294,7 +315,7 @@ void MainForm::EndProgram() {
     for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
         t->SetEnabled(false);
     }
-    pad_wake_.reset();
+    rest_->End();
     // Nothing the mapper holds may stay down in the game once the program is gone: first what
     // the engine knows it holds, in its own order, then whatever the output record still shows
     // down.

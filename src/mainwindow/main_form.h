@@ -1,11 +1,16 @@
-// MainForm: the tool's one window. It owns the controls and the five timers, shows and edits
-// the profile in MapperState, and shows what the engine tells its StateView. The state, the
-// host, the profile path, the side windows and the message boxes come from its creator.
+// MainForm: the tool's one window. It shows the profile and the live state in MapperState and
+// lets the user edit them (its controls' handlers write the fields), shows what the engine tells
+// its StateView, runs the five timers whose expiries drive the engine, and asks the user what
+// needs an answer (start-up failures, a failed save, the close). What is not the window comes
+// from its creator or lives beside it: the state, the recorded host it sends through (which
+// keeps the record of what is down), the profile file (ProfileStore), the side windows and the
+// message boxes; the ticks' sleep at rest is TickRest's.
 //
 // The class is split by concern: layout.cpp (the design), bindings.cpp (the table of the
 // controls that stand for fields or that the user reaches by name, and what each kind does),
-// main_form.cpp (start-up, timers, command buttons, exit), option_controls.cpp,
-// key_capture.cpp, binding_prompt.cpp, live_view.cpp, pad_selection.cpp and game_detection.cpp.
+// main_form.cpp (start-up, timers, command buttons, exit), option_controls.cpp (the controls'
+// handlers and the fields the engine changed), key_capture.cpp, binding_prompt.cpp,
+// live_view.cpp, pad_selection.cpp and game_detection.cpp.
 #pragma once
 
 #include <QWidget>
@@ -34,7 +39,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
-class QSocketNotifier;
 
 namespace quillom {
 
@@ -49,6 +53,7 @@ class PaintClock;
 class ShapeWidget;
 class SideWindows;
 class StickPreview;
+class TickRest;
 
 class MainForm final : public QWidget, public StateView {
     Q_OBJECT
@@ -130,14 +135,11 @@ public:
     // A key released in a key box, as its handler receives it.
     void KeyReleasedIn(KeyBox* box, int32_t vk);
 
-    // --- Sleeping while nothing can change (rest.cpp) -----------------------------------
+    // --- Sleeping while nothing can change (TickRest) -------------------------------------
     // The main tick and the holds stage stop once a tick of each sent nothing and changed
-    // nothing, the pad sample included, while the selected pad can wake them (its host gives a
-    // wake descriptor) or none is selected: nothing they read can change then but through an
-    // event. They start again at once on what can: the pad reporting, and a change of the
-    // state made by anything else (a control, the other timers), which EventsHandled sees.
-    // Any tick that sends, places or changes something keeps the 5 ms grid.
-    bool Asleep() const { return asleep_; }
+    // nothing while the selected pad can wake them or none is selected; they start again on
+    // the pad's report and on a change of the state made by anything else.
+    bool Asleep() const;
     // The pad reported (its wake descriptor turned readable): a sleeping tick runs at once.
     void PadReported();
     // The events waiting have been handled (the event loop is about to sleep, or a replayed
@@ -235,19 +237,9 @@ private:
     // live_view.cpp
     void DrawStick(StickPreview* picture, const StickReading& reading, bool moves, int32_t r);
 
-    // rest.cpp
-    enum class Stage : uint8_t { Main, Holds };
+    // The two stages the 5 ms and 50 ms timers run, through the rest that lets them sleep.
     void RunMainTick();
     void RunHolds();
-    // A stage ran; `quiet` when it sent nothing and changed nothing.
-    void StageRan(Stage stage, bool quiet);
-    bool MaySleep();
-    void Sleep();
-    void Wake(bool tick_now);
-    // Watches the selected pad's wake descriptor `fd` (a new one replaces the old).
-    void WatchPadWake(int fd);
-    // Reads away the pad's reports; a descriptor that failed is no longer watched.
-    void DrainPadWake();
 
     MapperState& s_;
     RecordedHost& host_;
@@ -257,15 +249,7 @@ private:
     std::unique_ptr<MessageBoxes> own_message_boxes_;
     MessageBoxes* message_boxes_;
     bool ended_ = false;
-    // Sleeping: the ticks' clocks stopped, with the state they left.
-    bool asleep_ = false;
-    bool main_quiet_ = false;
-    bool holds_quiet_ = false;
-    MapperState rest_state_{};
-    // The selected pad's wake descriptor (-1: none), and while the clocks run what watches it.
-    int pad_wake_fd_ = -1;
-    std::unique_ptr<QSocketNotifier> pad_wake_;
-    bool clocks_run_ = false;
+    std::unique_ptr<TickRest> rest_;
     // The lamps ShowPadState lit last (its bits); none before the first.
     std::optional<uint64_t> lamps_lit_;
 

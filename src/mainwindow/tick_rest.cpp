@@ -1,40 +1,24 @@
-// The ticks asleep while nothing can change. A tick reads the pad and the state; the cursor,
-// the clip rectangle and the foreground title only at a chord (a change of the pad) or from
-// the other timers. So once a main tick and a holds expiry have sent nothing and changed
-// nothing, the pad sample included, the next ones would do the same until the pad reports or
-// something else changes the state: the ticks' clocks stop then, and the pad's wake descriptor
-// or the event loop starts them again.
-#include "mainwindow/main_form.h"
+// The ticks asleep while nothing can change (tick_rest.h).
+#include "mainwindow/tick_rest.h"
 
 #include <QSocketNotifier>
 
-#include "engine/engine.h"
 #include "mainwindow/form_timer.h"
 
 namespace quillom {
 
-void MainForm::RunMainTick() {
-    // Read away the pad's reports before it is polled: one that comes later stays waiting and
-    // wakes the ticks should they sleep after this one.
-    DrainPadWake();
-    const MapperState before = s_;
-    const uint64_t outputs = host_.Outputs();
-    MainTick(s_, host_, *this);
-    StageRan(Stage::Main, s_ == before && host_.Outputs() == outputs);
+TickRest::TickRest(MapperState& s, RecordedHost& host, FormTimer& main, FormTimer& holds,
+                   bool clocks_run)
+    : s_(s), host_(host), main_(main), holds_(holds), clocks_run_(clocks_run) {}
+
+TickRest::~TickRest() = default;
+
+void TickRest::End() {
+    ended_ = true;
+    pad_wake_.reset();
 }
 
-void MainForm::RunHolds() {
-    if (!s_.AnalogMode || !s_.SimulationOn) {
-        StageRan(Stage::Holds, true);
-        return;
-    }
-    const MapperState before = s_;
-    const uint64_t outputs = host_.Outputs();
-    UpdateHolds(s_, host_);
-    StageRan(Stage::Holds, s_ == before && host_.Outputs() == outputs);
-}
-
-void MainForm::StageRan(Stage stage, bool quiet) {
+void TickRest::StageRan(Stage stage, bool quiet) {
     if (!quiet) {
         // Both stages must run once more on what changed before anything may sleep.
         main_quiet_ = false;
@@ -48,14 +32,14 @@ void MainForm::StageRan(Stage stage, bool quiet) {
     }
 }
 
-bool MainForm::MaySleep() {
+bool TickRest::MaySleep() {
     // Within a yield of a running tick the tick is not over yet.
     if (ended_ || s_.TickBusy || !main_quiet_) {
         return false;
     }
     // The holds stage works while the pad is in analog mode and output flows; its own quiet
     // expiry counts only then.
-    if (TimerMouseKey->Enabled() && s_.AnalogMode && s_.SimulationOn && !holds_quiet_) {
+    if (holds_.Enabled() && s_.AnalogMode && s_.SimulationOn && !holds_quiet_) {
         return false;
     }
     if (s_.PadId == kNoPad) {
@@ -74,18 +58,18 @@ bool MainForm::MaySleep() {
     return true;
 }
 
-void MainForm::Sleep() {
+void TickRest::Sleep() {
     asleep_ = true;
     rest_state_ = s_;
-    TimerMain->SetAsleep(true);
-    TimerMouseKey->SetAsleep(true);
+    main_.SetAsleep(true);
+    holds_.SetAsleep(true);
     // Turns readable at once should the pad have reported since the last tick's drain.
     if (pad_wake_ != nullptr && s_.PadId != kNoPad) {
         pad_wake_->setEnabled(true);
     }
 }
 
-void MainForm::Wake(bool tick_now) {
+void TickRest::Wake(bool tick_now) {
     if (!asleep_ || ended_) {
         return;
     }
@@ -93,14 +77,14 @@ void MainForm::Wake(bool tick_now) {
     if (pad_wake_ != nullptr) {
         pad_wake_->setEnabled(false);
     }
-    TimerMain->SetAsleep(false);
-    TimerMouseKey->SetAsleep(false);
+    main_.SetAsleep(false);
+    holds_.SetAsleep(false);
     if (tick_now) {
-        TimerMain->Fire();
+        main_.Fire();
     }
 }
 
-void MainForm::PadReported() {
+void TickRest::PadReported() {
     if (pad_wake_ != nullptr) {
         pad_wake_->setEnabled(false);
     }
@@ -109,7 +93,7 @@ void MainForm::PadReported() {
     Wake(true);
 }
 
-void MainForm::EventsHandled() {
+void TickRest::EventsHandled() {
     if (asleep_ && !(s_ == rest_state_)) {
         // What the stages found quiet was another state.
         main_quiet_ = false;
@@ -118,7 +102,7 @@ void MainForm::EventsHandled() {
     }
 }
 
-void MainForm::WatchPadWake(int fd) {
+void TickRest::WatchPadWake(int fd) {
     if (fd == pad_wake_fd_) {
         return;
     }
@@ -132,7 +116,7 @@ void MainForm::WatchPadWake(int fd) {
     }
 }
 
-void MainForm::DrainPadWake() {
+void TickRest::DrainPadWake() {
     if (pad_wake_fd_ < 0 || s_.PadId == kNoPad) {
         return;
     }

@@ -1,0 +1,91 @@
+// The main tick's and the holds stage's clocks, asleep while nothing can change. A tick reads
+// the pad and the state; the cursor, the clip rectangle and the foreground title only at a chord
+// (a change of the pad) or from the other timers. So once a main tick and a holds expiry have
+// sent nothing and changed nothing, the pad sample included, the next ones would do the same
+// until the pad reports or something else changes the state: the two clocks stop then, and the
+// pad's wake descriptor or the event loop starts them again. Any stage that sends, places or
+// changes something keeps the 5 ms grid.
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+#include "engine/mapper_state.h"
+#include "host/recorded_host.h"
+
+class QSocketNotifier;
+
+namespace quillom {
+
+class FormTimer;
+
+class TickRest final : public QObject {
+    Q_OBJECT
+public:
+    // `clocks_run`: the timers' clocks run (the program); else whoever drives the timers by hand
+    // (tests, the replay tool) also tells of the pad's reports.
+    TickRest(MapperState& s, RecordedHost& host, FormTimer& main, FormTimer& holds,
+             bool clocks_run);
+    ~TickRest() override;
+
+    // Runs a main tick (`tick`), which the stage's quiet is judged on.
+    template <typename Tick> void RunMain(Tick&& tick) {
+        // Read away the pad's reports before it is polled: one that comes later stays waiting
+        // and wakes the ticks should they sleep after this one.
+        DrainPadWake();
+        const MapperState before = s_;
+        const uint64_t outputs = host_.Outputs();
+        tick();
+        StageRan(Stage::Main, s_ == before && host_.Outputs() == outputs);
+    }
+    // Runs the holds stage (`holds`) where it works: while the pad is analog and output flows.
+    template <typename Holds> void RunHolds(Holds&& holds) {
+        if (!s_.AnalogMode || !s_.SimulationOn) {
+            StageRan(Stage::Holds, true);
+            return;
+        }
+        const MapperState before = s_;
+        const uint64_t outputs = host_.Outputs();
+        holds();
+        StageRan(Stage::Holds, s_ == before && host_.Outputs() == outputs);
+    }
+
+    bool Asleep() const { return asleep_; }
+    // The pad reported (its wake descriptor turned readable): a sleeping tick runs at once.
+    void PadReported();
+    // The events waiting have been handled (the event loop is about to sleep, or a replayed
+    // command has run): a state they changed wakes the ticks.
+    void EventsHandled();
+    // The program ends: nothing sleeps or wakes any more, and the pad is no longer watched.
+    void End();
+
+private:
+    enum class Stage : uint8_t { Main, Holds };
+    // A stage ran; `quiet` when it sent nothing and changed nothing.
+    void StageRan(Stage stage, bool quiet);
+    bool MaySleep();
+    void Sleep();
+    void Wake(bool tick_now);
+    // Watches the selected pad's wake descriptor `fd` (a new one replaces the old).
+    void WatchPadWake(int fd);
+    // Reads away the pad's reports; a descriptor that failed is no longer watched.
+    void DrainPadWake();
+
+    MapperState& s_;
+    RecordedHost& host_;
+    FormTimer& main_;
+    FormTimer& holds_;
+    bool clocks_run_;
+    bool ended_ = false;
+    // Sleeping: the ticks' clocks stopped, with the state they left.
+    bool asleep_ = false;
+    bool main_quiet_ = false;
+    bool holds_quiet_ = false;
+    MapperState rest_state_{};
+    // The selected pad's wake descriptor (-1: none), and while the clocks run what watches it.
+    int pad_wake_fd_ = -1;
+    std::unique_ptr<QSocketNotifier> pad_wake_;
+};
+
+} // namespace quillom
