@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the engine's hot paths on the simulated host: the 5 ms tick and the 50 ms holds.
 #include <benchmark/benchmark.h>
 

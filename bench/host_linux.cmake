@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Linux host against a private Xvfb and an SDL virtual pad: one pad read, one key press.
 if(TARGET quillom_host_linux)
     find_package(SDL2 CONFIG REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Linux host costs the main tick: one pad read (200 times a second) and one key press
 // and release through XTest. Runs against its own Xvfb with an SDL virtual pad.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one 5 ms tick costs with the real window on the offscreen platform, paints included:
 // with a steady pad (nothing to repaint), with both sticks moving (both drawings repaint), and
 // with every lamp and drawing repainted each tick, as a view that clears and draws anew would.

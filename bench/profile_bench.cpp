@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of reading the profile at start-up and of saving it (which flushes to the disk), on a
 // file in a temporary folder.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole program as a player runs it, measured from outside: its own X server, a window that
 // stands for the game and holds the keyboard focus, the program started as an ordinary user
 // with the benchmark pad preloaded into it (tests/support/pad_preload.cpp), and its whole process

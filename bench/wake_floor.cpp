@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor under any pad mapper that polls its pad every 5 ms: a process that does nothing but
 // wake on a 5 ms timer, measured like the programs (CPU in percent of one core, wakes a
 // second), so that a program's figure at rest can be read against what its wakes alone cost on

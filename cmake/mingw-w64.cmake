@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix).
 # With QUILLOM_QT_WINDOWS set to a Qt 6 for mingw-w64 (scripts/qt-windows builds one), the
 # window and the program are built too; Qt's host tools (moc, rcc, uic) come from the build

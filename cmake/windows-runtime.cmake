@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The DLLs the Windows executables load, copied beside them in the build (bin/), where the
 # tests run them, and from there into the package beside quillom.exe: the compiler's C++
 # runtime, and with Qt its libraries and the plugins the program loads (the windows platform

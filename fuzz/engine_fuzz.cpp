@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary profile values and pad samples through every engine stage on the simulated host.
 // The first bytes set the profile (any int32 a hand-edited file could hold, in any of the fields
 // the profile keeps), the rest is a stream of pad changes and timer expiries; yields run the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LoadSettings on arbitrary bytes; whatever it loads must survive a save and a load unchanged
 // (but for the walk-radius rule of a complete file), and what is saved loads completely.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: parsing, the usage and version texts, the pad list, and the exit statuses of
 // the answers that need no window.
 #include "app/command_line.h"

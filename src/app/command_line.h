@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line: what it asks for, and the answers given without a window (help,
 // version, the pad list, a wrong option). Qt-free.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillom's entry: the command line first (help, the version and the pad list need no
 // display), then the guard, the platform host, the application and the program until its end.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The guard process of a program ended outright. On Linux it is forked at start-up and sleeps
 // on a pipe whose write end only the program holds; on Windows it is the program's executable
 // started again, sleeping on the program's process handle. Once the program is gone it lets go

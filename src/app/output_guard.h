@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a program ended outright leaves down. An X server keeps a key or button pressed through
 // XTest down after the client that pressed it is gone, and Windows keeps a key pressed through
 // SendInput down until something releases it, so a program ended by SIGKILL or

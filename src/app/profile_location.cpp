@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chooses where the profile lives: beside the executable when that folder takes new files,
 // else in the XDG configuration folder.
 #include "app/profile_location.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the profile file lives: beside the executable for portable use, else in the user's
 // configuration folder. No Qt, so the choice is tested on its own.
 #pragma once

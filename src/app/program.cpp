@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program put together: the window with its side windows and the profile in its place, and
 // the end however it comes.
 #include "app/program.h"

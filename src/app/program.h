@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program put together once, for main() and for the replay tool: the window on the one
 // MapperState with the profile in its place, the side windows, and the end however it comes.
 #pragma once

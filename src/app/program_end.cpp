@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's ends that come from outside its window: the desktop session's end, and the
 // termination signals, whose handler only records and wakes the window thread.
 #include "app/program_end.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program ends from outside its window: the desktop session ending, and (on Linux) the
 // termination signals. main() wires them; each part is a function of its own so that it can be
 // tested in-process.

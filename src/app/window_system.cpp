@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Environment settings for Qt's window-system plugin, made before the QApplication exists.
 #include "app/window_system.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings for Qt's window-system plugin that the window's live view calls for. The program
 // runs them before it makes its QApplication; so does the live benchmark, to measure the same.
 #pragma once

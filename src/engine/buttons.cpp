@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pad buttons: bound keys (held, or tapped each tick), the button-9 chords, and the two
 // buttons that act as mouse buttons.
 #include "engine/engine.h"

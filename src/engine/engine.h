@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's stages. Each works on the one MapperState and reaches the machine only through
 // the Host; it changes its fields itself and tells the window through the StateView. All run on
 // the window thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The centre, the two radii, and putting targets and steps onto their circles.
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 50 ms holds: the follow key while the move stick is deflected, and the stick
 // auto-attack (right button, or Shift with the left button in ranged mode).
 #include "engine/engine.h"

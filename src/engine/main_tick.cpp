@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 5 ms tick: one poll of the selected pad and the engine's stages in their fixed order; and
 // the releases that run when output stops.
 #include "engine/engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default profile and the start-up values of the mapper's state, and the checks that keep
 // the field table in step with the struct.
 #include "engine/mapper_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MapperState: the one record of everything the mapper knows, the stored profile and the live
 // state of the engine, with the default profile and the start-up values.
 #pragma once

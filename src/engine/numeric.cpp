@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real values to 32-bit integers, rounding ties to even, and wider integers that must fit in
 // 32 bits: either the value, or nothing when it does not fit.
 #include "engine/numeric.h"

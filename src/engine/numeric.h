@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions to the engine's 32-bit integers. Every real value that becomes an int32 goes
 // through RoundToInt32, so that rounding and range are decided in one place.
 #pragma once

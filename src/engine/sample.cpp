@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding the pad sample: the analog-mode test, the 32 button bits, the stick readings and
 // their targets around the centre.
 #include "engine/sample.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning a raw pad sample into what the stages use: pressed buttons, the analog-mode test,
 // and stick readings with their axis swaps and roles.
 #pragma once

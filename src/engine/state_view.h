@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the engine tells the window: a field it changed itself, the pad's state and the sticks'
 // readings to show; and the yield that lets waiting events run in the middle of a tick.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sticks: targets on the move and attack circles, or free accelerating cursor movement.
 #include "engine/engine.h"
 #include "engine/numeric.h"

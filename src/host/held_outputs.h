@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A record of the keys and mouse buttons that are down by what was sent through a host, as the
 // system sees them: a key-down sets a key, a key-up clears it, however many times either came.
 // Plain bits, no allocation, so that keeping it costs nothing per tick; it also lives in memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating-system services the mapper reaches: the pad, synthesized input, the cursor and
 // the foreground window. Only plain values cross this interface; every call is made on the
 // window thread.

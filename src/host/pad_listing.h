@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a host can tell about the pads at ids 0..3 without opening a window: for the program's
 // pad list on the command line.
 #pragma once

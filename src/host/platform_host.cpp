@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place that chooses the platform's host.
 #include "host/platform_host.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host of the platform the program was built for, with the reason when it cannot be had.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host with its one record of what is down, and the close of its output.
 #include "host/recorded_host.h"
 

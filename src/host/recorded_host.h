@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host as the program sends through it: every call passes on to the platform's host, and one
 // record follows what is down by what went out. The program's end lets go of what the record
 // still shows and then closes the output, after which nothing more is sent; the guard of a

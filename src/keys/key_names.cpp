@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key-name table: the text a key box shows for each virtual-key code.
 #include "keys/key_names.h"
 

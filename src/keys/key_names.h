@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key-name table (Module1): the text a key box shows for a Windows virtual-key code.
 // Plain C++, so the replay tool and tests can use it without a window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X keysyms the key tables use, as the plain numbers the X protocol fixes, so that the tables
 // build without X11's headers (on Windows, say). A test checks them against those headers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows virtual-key codes by name, for the code that means one particular key (the engine's
 // Shift, the Delete that unbinds a grid box, the tables that map keys both ways). Stored
 // bindings stay plain numbers: any integer can come from a profile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual-key code <-> keysym table, the places of the keys that go by place, and the
 // key-event rule built on both.
 #include "keys/vk_keysym.h"

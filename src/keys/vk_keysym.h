@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows virtual-key codes and X keysyms, both ways, in one table, and the places on the
 // keyboard of the keys that go by place: the Linux host sends a code as a keysym or at its
 // place, and key capture on X11 turns what a key event carries back into a code. Keeping both

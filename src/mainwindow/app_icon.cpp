@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's icon, drawn in code so that the program needs no image file for it.
 #include "mainwindow/app_icon.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillom's icon, drawn in code: a gamepad on a blue tile.
 #pragma once
 

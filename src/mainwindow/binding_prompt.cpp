@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prompt that binds a pad button to the left or right mouse button: opened by Command1 or
 // Command2, polled every 20 ms by TimerBD, closed by a binding or by its "×".
 #include <QLabel>

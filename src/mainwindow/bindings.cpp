@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The binding table: each control that stands for a field of MapperState or that the user
 // reaches by name, with its design name and its kind. Naming the controls, connecting their
 // handlers, ShowProfile, key capture and the replay tool's names all walk it.

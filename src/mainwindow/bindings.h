@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of the window's binding table (bindings.cpp): what the window's own files need to walk
 // it. Not for use outside the window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's Chinese fonts and the installed families that stand in for them.
 #include "mainwindow/fonts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts of the windows. The texts ask for "微软雅黑" and "宋体"; where those are not installed
 // (any Linux desktop) an installed CJK family stands in, so the Chinese texts render.
 #pragma once

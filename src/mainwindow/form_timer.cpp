@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's timers, and Qt's timer as the clock every platform has.
 #include "mainwindow/form_timer.h"
 

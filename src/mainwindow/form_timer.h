@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's timers: an interval, an enabled state and a handler, with expiries from a clock
 // or, in tests and the replay tool, only by hand.
 #pragma once

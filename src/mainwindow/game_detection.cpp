@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game detection: every 2 seconds output is enabled while the game's window is in front or
 // "不进入游戏也模拟" is ticked (and everything held is let go when it stops), and the status
 // line says which, with a red warning while the pad's sticks are not live.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key capture: a key released in a key box binds its virtual-key code and shows its name. In
 // the grid, Delete unbinds the pad button instead. The boxes and their fields are the binding
 // table's (bindings.cpp).

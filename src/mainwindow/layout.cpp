@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as designed: every control with its name, place, size, caption, font and colour.
 // Elements 0 and 1 of the grid arrays exist here; start-up adds the other thirty.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view: lamps for the pad buttons, the D-pad and the triggers, and a drawing of each
 // stick. Lamps and drawings keep what they show and repaint only when it changes.
 #include "engine/numeric.h"

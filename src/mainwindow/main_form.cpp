@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's life: start-up in its fixed order, the five timers, the profile buttons, and
 // the close with its save and confirmation.
 #include "mainwindow/main_form.h"

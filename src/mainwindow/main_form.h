@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MainForm: the tool's one window. It shows the profile and the live state in MapperState and
 // lets the user edit them (its controls' handlers write the fields), shows what the engine tells
 // its StateView, runs the five timers whose expiries drive the engine, and asks the user what

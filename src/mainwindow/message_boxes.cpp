@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's message boxes: Qt's modal boxes with the tool's title and buttons.
 #include "mainwindow/message_boxes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's message boxes. Every box goes through this interface, so that tests and
 // the replay tool answer them without a modal dialog.
 #pragma once

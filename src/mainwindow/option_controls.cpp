@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option controls: ShowProfile puts the profile into them, and each control's handler
 // writes its field the moment it changes, whether the user or the program changed it. The
 // controls and their fields are the binding table's (bindings.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pad selection: the pads answering at joystick ids 0 to 3 listed in ComboJoy, and the chosen
 // one made the polled pad with its trigger rest values.
 #include <QComboBox>

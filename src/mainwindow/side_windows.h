@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two side windows the main window reaches: the help window opened by "使用说明" and the
 // web panel that its start-up asks to load a page. The main window owns this interface and
 // knows them only through it (src/sidewindows implements it), so the window can run (tests,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stick drawings: the ring, the line, and paints paced to the display's frames.
 #include "mainwindow/stick_preview.h"
 

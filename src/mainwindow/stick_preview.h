@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stick drawings: a white surface per stick that shows where the stick points, painted
 // at most once a display frame on a clock that tests can step by hand.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ticks asleep while nothing can change (tick_rest.h).
 #include "mainwindow/tick_rest.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main tick's and the holds stage's clocks, asleep while nothing can change. A tick reads
 // the pad and the state; the cursor, the clip rectangle and the foreground title only at a chord
 // (a change of the pad) or from the other timers. So once a main tick and a holds expiry have

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window timers' clock on Linux: a kernel periodic timer (timerfd) watched by the event
 // loop. Qt's own timers wake on whole milliseconds, rounded up, so a 5 ms timer runs late by a
 // varying fraction and its periods spread between 4 and 6 ms; the kernel's timer expires every

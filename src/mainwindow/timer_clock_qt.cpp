@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window timers' clock where the platform offers nothing more precise: Qt's timer.
 #include "mainwindow/form_timer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter from Qt's key events to virtual-key codes: the native fields where the platform
 // fills them, else Qt's key.
 #include "mainwindow/virtual_key.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which Windows virtual-key code a Qt key event stands for. Every key box binds through this
 // one function, so the platform differences live here only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's own control kinds: lamps, bordered labels, shapes, the framed caption,
 // lines, key boxes and the clickable label.
 #include "mainwindow/widgets.h"

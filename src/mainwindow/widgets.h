@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few control kinds the main window needs beyond Qt's own: lamps, shapes and lines, a
 // framed caption, key boxes that report a released key, and a clickable label; and U, which
 // makes the window's texts. The stick drawings are in stick_preview.h, the window's timers in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's size and the web panel's place in it: the window sizes itself by these, and
 // the side windows put the panel there and widen the window to hold it.
 #pragma once

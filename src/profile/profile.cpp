@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing and reading TheSets.txt. The field table's rows give each stored field's place in the
 // file; from them one list of the 90 items in file order, with the line each ends, is made at
 // compile time. The writer walks it to format the lines and the reader walks it item by item.

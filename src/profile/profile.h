@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file TheSets.txt: the stored part of MapperState as 47 lines of comma-separated
 // integers and flags, written whole on save and read back once at start-up.
 #pragma once

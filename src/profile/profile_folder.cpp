@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creates a missing profile folder before the first save into it.
 #include "profile/profile_folder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making the folder a profile is saved into, for a profile kept in the user's configuration
 // folder, which need not exist before the first save.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file of one run.
 #include "profile/profile_store.h"
 

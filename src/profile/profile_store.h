@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file of one run: read once at start-up, then saved whole whenever asked. A file
 // that did not load completely holds more than the profile shows, so until a save has replaced
 // it, each save keeps a copy of it first.

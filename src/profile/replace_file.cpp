@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-step file replacement behind saving the profile: temporary file in the same folder,
 // written and flushed, then renamed over the old file; the backup copy, made the same way, before
 // it when asked. Every failure keeps the system's reason for the caller to tell.

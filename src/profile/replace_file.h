@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a small file in one step: a failed write never leaves it truncated or half-written,
 // and a file the caller wants kept is copied aside before it is replaced.
 #pragma once

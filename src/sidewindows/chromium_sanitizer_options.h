@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the sanitizer build tells AddressSanitizer in a process that runs Chromium: Chromium's
 // own code frees objects through a base type without a virtual destructor, and its threads keep
 // fontconfig, udev and D-Bus allocations until exit. Neither is this project's fault, so those

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window: how to set up the game and the pad, and a picture of the default controls.
 #pragma once
 

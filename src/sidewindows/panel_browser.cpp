@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser of the web side panel: the page that no view shows, the marker check, the rules
 // that keep the page inside the panel, and the view that shows it once asked to.
 #include "sidewindows/panel_browser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser of the web side panel. It runs in a process of its own (quillom-webpanel), so
 // that the main window carries no browser engine: no render-to-texture composition of the
 // window on every paint, and nothing of the browser left once its page has failed to load.

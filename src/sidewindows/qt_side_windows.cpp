@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The side windows behind the main window's SideWindows seam: the help window FormInf and the
 // web side panel WebB1.
 #include "qt_side_windows.h"

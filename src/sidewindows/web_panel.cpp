@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web side panel in the main window: starts the panel's browser process, and widens the
 // window and shows the panel with the browser's view inside when its page asks for it.
 #include "sidewindows/web_panel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web side panel in the main window: the area at the window's right edge where the maker's
 // page is shown, and the widening of the window that shows it, once that page asks for it.
 // The page itself lives in a browser process of its own (quillom-webpanel, panel_browser.h),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillom-webpanel: the web side panel's browser, in a process of its own. The main window
 // starts it and talks to it over its standard input and output (web_panel_protocol.h); it
 // ends when its standard input ends, when its page has failed to load while hidden (or has not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window and the panel's browser process agree on: the addresses the panel loads
 // and the lines they exchange.
 #include "sidewindows/web_panel_protocol.h"

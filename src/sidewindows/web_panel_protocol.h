@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines that the main window and the panel's browser process exchange, one message a line
 // in UTF-8: the main window writes to the browser's standard input, the browser answers on its
 // standard output. Both programs write and read them through this file only. Anything else on

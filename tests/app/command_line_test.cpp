@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's parser, texts and exit statuses, without starting the program.
 #include <gtest/gtest.h>
 

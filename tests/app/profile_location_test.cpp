@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the profile lives: beside a writable program folder, else in the XDG configuration
 // folder, with the environment's odd values (empty, relative, trailing slashes, no home).
 #include <gtest/gtest.h>

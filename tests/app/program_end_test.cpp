@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ends that come from outside the window, in-process: the desktop session's end closes the
 // window as a close without question does, and the termination signals' handler asks for the
 // close, ends the program at once on a second signal (never before the release), leaves a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program holding a key, as a player leaves it, on a private Xvfb: killed outright or
 // through X, its guard lets go of the key (the server keeps a key pressed through XTest down
 // after its client is gone); closed by a signal, it lets go, saves and ends (with status 1 and

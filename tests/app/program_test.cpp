@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program's command line as a player meets it: exit statuses and output, the pad list
 // with no display at all, and the message when there is no X display to run on.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in a Wayland session: a private Weston with Xwayland (headless, or on the x11
 // backend inside a private Xvfb, whose pointer and keyboard give the session a seat). The main
 // window, the Linux host and a virtual pad are put together as the program does, with the

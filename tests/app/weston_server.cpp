@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Weston reports the display number it gave Xwayland only in its log, so the log is watched
 // (inotify) until that line appears; Xwayland itself starts when the first X client connects.
 #include "weston_server.h"

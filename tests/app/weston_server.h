@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private Wayland session for tests: Weston with Xwayland, in a runtime folder of its own, so
 // that nothing reaches the developer's desktop and parallel runs never share a socket.
 #pragma once

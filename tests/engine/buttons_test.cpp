@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Button keys, auto taps, the button-9 chords and the click buttons.
 #include <gtest/gtest.h>
 

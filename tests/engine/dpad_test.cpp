@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The D-pad: direction keys, the cursor-lock toggle and walking; the trigger keys.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A started mapper on the simulated host: defaults applied, bars showing the profile, a pad at
 // id 0 selected, the centre tracked from a 1920x1080 clip, and output enabled.
 #pragma once

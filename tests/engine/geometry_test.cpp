@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Centre tracking, the attack radius, projections onto the circles, step rescaling and the
 // live radius adjustment.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 50 ms holds: the follow key and the stick auto-attack.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Held keys come up where they went down: a key-up goes to the code its key-down went to
 // whatever the binding is by then, and everything held is let go when output stops (a failed
 // poll, output switched off, a release at a yield of the tick, the pad leaving analog mode).

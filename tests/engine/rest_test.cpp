@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ticks may sleep once a main tick and a holds expiry sent nothing and changed nothing:
 // that rests on the stages being a function of the state and the pad sample alone. From random
 // states (every field of the table, profile and live, set at random) and random samples, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sample decoding and the main tick's order, guard and failure paths.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run of random pad input with output on, then every control back at rest: nothing may
 // stay held, every key and mouse button that went down must have come up, and the ticks must
 // not allocate (so memory stays flat however long the program runs). Along the way bindings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stick-to-cursor mapping: placement on the circles and free, accelerating movement.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux host against a real X server (a private Xvfb) and SDL's virtual joysticks. The
 // server is the witness: the test reads keys, buttons, the pointer and window properties
 // through its own connection, never through the host.

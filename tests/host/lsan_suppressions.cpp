@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Leaks the leak checker should not report in the host tests: memory that libraries keep for
 // the life of the process and free only at exit, if at all. Each entry names the library and
 // why, so that none of our own leaks hides behind it.

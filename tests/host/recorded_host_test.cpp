@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host the program sends through, on the simulated host: its one record of what is down
 // (what the program's end and the guard of a program ended outright let go of), the close of
 // its output, and what the window's rest logic reads from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an X server does with a key and a button an XTest client holds down when that client
 // goes away, however it goes: nothing. They stay down for every other client (the game) until
 // some client lets go of them, which is why the program's guard exists on Linux too. Only a

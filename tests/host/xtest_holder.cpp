@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small XTest client for xtest_client_end_test: holds the key with keycode 10 and the left
 // button down, then makes a window, whose creation tells the test that the server has both
 // down and whose destruction that the server is done with the client. Then it ends the way

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key-name table: the text of every code, written out independently of the table.
 #include <gtest/gtest.h>
 

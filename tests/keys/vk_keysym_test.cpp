@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual-key code <-> keysym table on its own: both directions agree, key events as Qt
 // reports them on X11 give the codes a Windows key event would, and the keys that go by place
 // are found at their place. X11's own headers are the witness for the keysym values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse-button binding prompt: opening, polling until exactly one pad button is down,
 // closing by a binding or by its close mark.
 #include <QLabel>

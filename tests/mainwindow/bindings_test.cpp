@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names the binding table gives the replay tool, kind by kind: the controls a trace can
 // click, tick, move or type into, each one a control of that kind in the window.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A profile kept in the user's configuration folder: the window makes the missing folder when
 // it saves, not at start-up, and only when told the folder may be missing (a save into a
 // missing folder fails, and says so).

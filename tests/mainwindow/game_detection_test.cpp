@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game detection every 2 seconds: output enabled while the game's window is in front or the
 // box "不进入游戏也模拟" is ticked, and the status line in black, or in red with the warning
 // while the sticks are not live.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key a Qt event stands for, and binding by releasing a key in a key box (Delete unbinds
 // in the grid only; a key without a code binds nothing).
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as laid out: places and sizes, kinds, captions, fonts, colours and visibility of
 // the controls, the 32 grid lines built at start-up, and the window's own size and caption.
 #include <QCheckBox>

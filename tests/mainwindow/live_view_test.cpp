@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live view: button, D-pad and trigger lamps, the two stick drawings, and that nothing is
 // repainted while what it shows stays the same.
 #include <QCheckBox>

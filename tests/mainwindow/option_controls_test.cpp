@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each option control writes its field the moment it changes, whether the user or the
 // program changed it; the bars refuse values outside their ranges.
 #include <QCheckBox>

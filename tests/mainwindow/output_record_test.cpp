@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's end and the record of what is down that its creator hands it: the end lets go
 // of what the engine holds, then of whatever the record still shows, so that a key the engine
 // lost track of comes up too; nothing leaves after the end.

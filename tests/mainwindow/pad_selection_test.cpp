@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pad selection: the list of pads at ids 0 to 3 with their ids as item data, the choice of the
 // first or the current pad, and the trigger rests captured at selection.
 #include <QComboBox>

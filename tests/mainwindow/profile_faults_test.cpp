@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the profile from the running window when the file cannot be written: a read-only
 // folder, a full disk, a directory where TheSets.txt should be. The old profile survives byte
 // for byte, no stray file is left, and the failure is said with the system's reason: "保存设置"

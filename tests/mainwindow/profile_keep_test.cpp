@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window never loses a profile file: one that did not load completely is copied aside by
 // the first save that replaces it, a byte-order mark keeps the follow key, and what saves cut
 // short left behind is cleared at start-up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up in its order, the profile shown after a file was read and after "恢复默认", the
 // profile buttons, the timers, and the close with its save and confirmation.
 #include <QCheckBox>

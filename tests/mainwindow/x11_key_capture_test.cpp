@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key capture and sending on a real X server with other keyboard layouts: the main window on
 // Qt's X11 platform in a private Xvfb, a key typed into a key box as the server sees it, then
 // the captured code sent through the Linux host. The key that goes down must be the key that

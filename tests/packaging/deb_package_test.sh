@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package with CPack from the build and checks its control fields and its
 # contents: the name, version and architecture, a dependency on each runtime package the
 # program needs (the libraries it links, Qt WebEngine's helper process, the Chinese font), and
-# the installed files under /usr, owned by root.
+# the installed files under /usr, owned by root, and Debian's lintian finding nothing to warn of.
 # Usage: deb_package_test.sh CPACK BUILD_DIR APP_ID VERSION
 set -euo pipefail
 cpack="$1"
@@ -53,6 +54,9 @@ expected="$(
         echo ./usr/libexec/quillom/quillom-webpanel
         echo "./usr/share/applications/$id.desktop"
         echo "./usr/share/metainfo/$id.metainfo.xml"
+        echo ./usr/share/doc/quillom/copyright
+        echo ./usr/share/doc/quillom/changelog.gz
+        echo ./usr/share/man/man1/quillom.1.gz
         for size in 16 24 32 48 64 128 256 512; do
             echo "./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
         done
@@ -63,4 +67,9 @@ awk '$2 != "root/root" {bad = 1} END {exit bad}' <<<"$contents" || fail "files n
 grep -q -- '^-rwxr-xr-x .* \./usr/bin/quillom$' <<<"$contents" || fail "bin/quillom not executable"
 grep -q -- '^-rwxr-xr-x .* \./usr/libexec/quillom/quillom-webpanel$' <<<"$contents" ||
     fail "the web panel's browser program is not executable"
+# Debian's own checks of a package: no error and no warning (an override would carry its reason
+# in the package).
+lintian --version
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" ||
+    fail "lintian reports errors or warnings"
 echo "debian package: ok"

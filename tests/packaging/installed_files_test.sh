@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build as a system would (DESTDIR, prefix /usr) and checks what a desktop reads
 # there: the program, the desktop entry, the icon at each size and the AppStream metadata, all
 # under one id, passing desktop-file-validate and appstreamcli, and nothing else installed.
@@ -50,6 +51,6 @@ done
 
 # Nothing else: no libraries, headers or test programs in the install.
 unexpected="$(cd "$root" && find . -type f | grep -v -E \
-    "^\./usr/bin/quillom$|^\./usr/libexec/quillom/quillom-webpanel$|^\./usr/share/applications/$id\.desktop$|^\./usr/share/metainfo/$id\.metainfo\.xml$|^\./usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/$id\.png$" || true)"
+    "^\./usr/bin/quillom$|^\./usr/libexec/quillom/quillom-webpanel$|^\./usr/share/applications/$id\.desktop$|^\./usr/share/metainfo/$id\.metainfo\.xml$|^\./usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/$id\.png$|^\./usr/share/doc/quillom/(copyright|changelog\.gz)$|^\./usr/share/man/man1/quillom\.1\.gz$" || true)"
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 echo "installed files: ok"

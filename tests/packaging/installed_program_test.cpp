@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed program as a player meets it: installed into a prefix, started by an ordinary
 // user (never root, whose rights would make every folder writable) under a private X server,
 // closed with SIGTERM (which closes the window without a question and saves the profile), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A profile file that did not load completely is copied aside, byte for byte, before a save
 // replaces it: never over an older copy, never twice the same, never half written under a
 // backup's name, and without a complete copy the file is not replaced at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh folder per test, file helpers, and two reference profiles with their exact file text:
 // the default one and one where every stored field differs from its default.
 #pragma once

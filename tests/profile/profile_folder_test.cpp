@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making the profile's folder before the first save: missing folders are made for the owner
 // alone, existing ones are left as they are, and something else in the way stops it.
 #include <gtest/gtest.h>

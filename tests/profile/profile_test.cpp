@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing TheSets.txt byte for byte and reading it back: round trips, files that end early,
 // the walk-radius rule, and how the reader takes odd items, line ends and junk.
 #include <gtest/gtest.h>

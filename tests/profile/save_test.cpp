@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving replaces the profile in one step: the old file survives every failure untouched, no
 // temporary file is left behind, a replaced file keeps its permissions, and a symbolic link is
 // replaced at its target. What a save cut short leaves behind goes at the next start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Chromium, inside Qt WebEngine, needs to run in the tests.
 #include "chromium_in_tests.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window FormInf: its text, its frame and placement, one window per owner, a fresh
 // build after every close, and an owner that keeps working while it is open.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The side windows in the real main window: "使用说明" opens the help window over it, and the
 // start-up loads the web panel, which widens the window when its page carries the marker or
 // reports, in a message box, an address it cannot load.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web panel's browser: the request to be shown on the agreed marker, nothing on any other
 // page, the end of everything on a failed load while hidden, no request from a frame before
 // its page has completed, browsing on once shown, links kept inside the panel and away from

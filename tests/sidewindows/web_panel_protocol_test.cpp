@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines between the main window and the panel's browser: each message's bytes on the wire,
 // every message read back as it was written, lines that are no message refused, and a stream
 // cut into lines however its bytes arrive.

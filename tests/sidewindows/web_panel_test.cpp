@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web panel in a window, with the real browser program: the window keeps composing
 // without OpenGL, widens and shows the panel when the page carries the marker, changes nothing
 // otherwise, and once the page has failed to load nothing of the browser is left running.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web panel on a real X server: the browser's view is embedded in the window's panel area
 // and shows the page there, while the window itself keeps composing without OpenGL.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting a program with posix_spawn, its standard output and error going to files in a
 // private folder, so that nothing it writes can block it however much it writes.
 #include "child_process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program started by a test, with a changed environment and its output caught in files: the
 // built quillom, or the servers a test runs it under.
 #pragma once

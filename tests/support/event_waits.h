@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting in the tests that run Qt's event loop: for a window, a key or a browser that works as
 // a stream of events, and for the processes a browser leaves behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's view without a window, for the engine's tests, benchmarks and fuzzers.
 #include "support/fake_view.h"
 

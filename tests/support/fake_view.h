@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's view without a window: it counts the fields the engine says it changed, the pad
 // states and stick drawings it asks for, and the yields, and runs a hook at each yield. Used by
 // engine tests, benchmarks and fuzzing.

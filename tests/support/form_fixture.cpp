@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the simulated host for the window tests: its start, its profile file and
 // reading its controls.
 #include "form_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main window on the simulated host with its timers driven by hand, its message boxes
 // answered by script, and its profile file in a fresh temporary folder.
 #pragma once

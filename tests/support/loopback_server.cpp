@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tiny HTTP server on 127.0.0.1 for the web panel's tests: serves pages from memory, can
 // hold a page back until the test releases it, and records what was asked for.
 #include "loopback_server.h"

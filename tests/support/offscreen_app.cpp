@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the side-window tests in a QApplication on the offscreen platform, with one 1920 by
 // 1080 screen at 96 dpi so that window placement can be checked.
 #include "offscreen_app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pad inside a whole program, for the tests and the benchmark that run the program as a
 // player does: preloaded into it (LD_PRELOAD), it attaches an SDL virtual pad as soon as the
 // program starts SDL's joystick subsystem, so the program finds it like any pad plugged in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pad for the Windows build's tests under Wine: preloaded (LD_PRELOAD) into the processes of
 // a Wine prefix, it attaches an SDL virtual pad in the one that hosts winebus.sys, whose SDL bus
 // then offers it to Windows like a pad plugged in at boot, so winmm's joyGetPosEx reads it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test's own connection to an X server, watching what a host sent there.
 #include "x_witness.h"
 

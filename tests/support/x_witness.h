@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test's own connection to an X server, to watch what a host sent there: the keys held, the
 // pointer and its buttons. Requests on two connections are not ordered, so before it looks, the
 // witness waits until the server has handled all that the host it follows sent: a round trip on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads a keyboard layout through XKB's GetKbdByName request: the server compiles the named
 // components itself, so no command-line tool is involved and the map is in place on return.
 #include "xkb_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts another keyboard layout into a test's private X server, as a user's layout switch would:
 // the server compiles the new map and tells every client.
 #pragma once

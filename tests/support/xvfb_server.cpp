@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Xvfb reports the display number it chose on a pipe (-displayfd), which avoids the race of
 // picking a free number beforehand when several test processes start at once.
 #include "xvfb_server.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private X server for tests and benchmarks that send real input: each process starts its own
 // Xvfb, so nothing ever reaches the developer's desktop and parallel runs never share a display.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one golden trace: cmake -DREPLAY=quillom-replay -DTRACE=dir/NAME.trace -DOUT_DIR=dir
 #   [-DEMULATOR=program|argument...] -P run_trace.cmake. Compares the standard output with
 # NAME.expected byte for byte, and the exit status with 0, or with 2 and the line of NAME.stderr

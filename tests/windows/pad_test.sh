@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows program with a pad read through Wine's own pad stack: a Wine prefix of its own
 # whose pad driver (winebus, which reads pads through SDL) gets the test pad of
 # tests/support/wine_pad_preload.cpp, so winmm's joyGetPosEx reads it in every Windows program

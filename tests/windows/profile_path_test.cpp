@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file where Windows puts it: beside the executable, joined with a backslash, and
 // written and read through the Windows file system, also in a folder with a Chinese name.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Driving quillom.exe from another process: copies, processes, windows, input and the screen.
 #include "program_driver.h"
 

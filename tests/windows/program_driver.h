@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows program driven from outside, as a player drives it: a copy of quillom.exe with
 // what it loads in a folder of its own, started as a process, its windows found by title, the
 // mouse and keyboard through SendInput, and the screen read back through GDI.

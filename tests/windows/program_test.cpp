@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillom.exe as a Windows player meets it, driven from another process: its window and the
 // Chinese texts drawn in it, a key typed into a key box, 保存设置 writing the profile beside
 // the program (the bytes the golden trace prints, the same as on Linux), the help window, the

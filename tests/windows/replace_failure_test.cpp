@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ReplaceFileW failing in the ways Windows documents, put in its place: after 1176 or 1177 the
 // old profile may be gone already and the new file is moved into place instead of deleted;
 // after any other failure the old file stays, nothing is left behind, and the failure's reason

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows host against the real system: cursor placements read back from user32, key and
 // mouse-button events received by a window of the test's own, the title of that window while
 // it is in front, and the pad calls with no pad attached.

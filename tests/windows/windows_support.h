@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Windows tests share: <windows.h> as they all include it, and the few helpers every
 // one of them needs (the test program's folder, a file's bytes, UTF-8, the keyboard's state).
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows package as a player gets it: cpack makes the ZIP, which is unpacked into a fresh
 # folder and must hold the program, the DLLs and plugins it loads and the licence texts, and
 # nothing else; the program is then started from there in a fresh Wine prefix, where it must
@@ -21,9 +22,10 @@ if(NOT status EQUAL 0 OR NOT EXISTS ${folder}/quillom.exe)
     message(FATAL_ERROR "the package holds no ${PACKAGE}/quillom.exe")
 endif()
 
-# Everything outside licenses/ is named here; each of these must be there.
+# Everything outside licenses/ is named here; each of these must be there. LICENSE.txt is
+# Quillom's own (GPL 3 or later).
 set(wanted
-    quillom.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll
+    LICENSE.txt quillom.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll
     platforms/qwindows.dll styles/qwindowsvistastyle.dll)
 file(GLOB_RECURSE files RELATIVE ${folder} ${folder}/*)

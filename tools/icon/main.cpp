@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillom-icon: renders the program's icon, drawn by the same code as the window's icon, as
 // PNG files in the freedesktop icon theme layout (SIZExSIZE/apps/NAME.png) for installing, or
 // as one Windows icon file holding every size an executable's icon needs.

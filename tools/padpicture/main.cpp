@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillom-padpicture: draws the pad picture of the help window, a gamepad with Chinese
 // callouts for the default controls, and writes it as a PNG of 644 by 515 pixels.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillom-replay TRACE: runs the main window on Qt's offscreen platform and the simulated
 // host, drives it by the commands of TRACE, and prints every host output and every value
 // asked for. Exit status 0 when the whole trace ran, 2 at the first line it cannot run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MapperState's fields by name, from the engine's field table: a number or a flag by its name,
 // an array's element by its index from 1 ("ButtonKeys[3]"), a field of the pad sample after
 // the sample's name ("Sample.dwPOV").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MapperState's fields reached by their names, as a debugger would: "WalkRadius",
 // "ButtonKeys[3]", "Sample.dwPOV". The replay tool prints and sets them through this.
 #pragma once

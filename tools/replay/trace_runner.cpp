@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replay tool's interpreter. Each line is parsed into an action and run at once; `yield`
 // posts its action as a waiting event, which the window's own Yield (processEvents) delivers
 // in the middle of a stage, or the runner delivers after the next command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replay tool's interpreter: runs the commands of a trace against the real main window on
 // the simulated host and writes every host output and every value asked for, one a line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux host. Pads come from SDL2 (sdl_pads.h) as winmm-style ids 0..3; keys, mouse
 // buttons and relative moves go out through XTest on the host's own X connection, the cursor
 // through XWarpPointer and XQueryPointer, the title from the window manager's hints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux host: pads through SDL2's joystick API, keys, buttons and the cursor through X11 and
 // XTest, the foreground title from the window manager's hints.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL's pads as winmm-style ids 0..3: which pad answers at which id, and how its controls fill
 // the winmm record, in the standard layout or in the driver's own order.
 #include "host/linux/sdl_pads.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL's pads behind the winmm-style ids 0..3, read into the winmm record either in the standard
 // layout of the help picture (pads SDL's game-controller database knows) or in the order the
 // driver lists their controls. Needs no window system: the Linux host uses it, and so does the

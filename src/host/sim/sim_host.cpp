@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated host. The cursor is a plain point: placements and relative moves go where they
 // are told, unclipped, so that what the mapper asked for is what a test sees.
 #include "host/sim/sim_host.h"

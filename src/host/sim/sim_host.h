@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated host: pads, cursor, clip rectangle and foreground title held in memory, and an
 // ordered log of every output call. Tests, the replay tool and the benchmarks drive it, so its
 // control surface is public rather than hidden behind a factory.

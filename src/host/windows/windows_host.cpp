@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows host: each operation is the winmm or user32 call of the same name, with the
 // records converted field for field. The only work of its own is turning the foreground
 // window's 8-bit title into UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows backend of the Host interface: pads through winmm, synthesized input, the cursor
 // and the foreground window's title through user32. Built only for Windows.
 #pragma once
