@@ -17,6 +17,7 @@ namespace quillom {
 namespace {
 
 constexpr std::string_view kPadLayoutOption = "--pad-layout";
+constexpr std::string_view kLangOption = "--lang";
 
 // Options QApplication reads itself. Qt takes them with one dash or two.
 constexpr std::string_view kQtOptionsWithValue[] = {
@@ -80,6 +81,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             } else {
                 fail("--pad-layout takes raw or standard, not " + Quoted(value));
             }
+        } else if (arg.starts_with(kLangOption) &&
+                   (arg.size() == kLangOption.size() || arg[kLangOption.size()] == '=')) {
+            // The windows' language; nothing else changes with it.
+            std::string_view value;
+            if (arg.size() > kLangOption.size()) {
+                value = arg.substr(kLangOption.size() + 1);
+            } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+                value = argv[++i];
+            }
+            if (value == "zh" || value == "en") {
+                result.language = std::string(value);
+            } else {
+                fail("--lang takes zh or en, not " + Quoted(value));
+            }
         } else if (Contains(kQtFlags, qt_name) && !has_value) {
             // Qt's flag: left in argv for the QApplication.
         } else if (Contains(kQtOptionsWithValue, qt_name)) {
@@ -113,6 +128,9 @@ std::string UsageText() {
            "  --pad-layout=standard  pads that SDL knows report their buttons and axes in the\n"
            "                         layout of the help picture (the default; Linux)\n"
            "  --pad-layout=raw       every pad reports its controls in its driver's order\n"
+           "  --lang=zh, --lang=en   the windows' language: Chinese or English (the default:\n"
+           "                         English where the desktop's first language is English,\n"
+           "                         else Chinese)\n"
            "  --list-pads            list the pads at ids 0 to 3 and exit\n"
            "  -h, --help             show this help and exit\n"
            "      --version          show the version and exit\n"

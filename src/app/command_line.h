@@ -21,6 +21,8 @@ struct CommandLine {
     };
     Action action = Action::Run;
     bool raw_pad_layout = false;
+    // --lang: "zh" or "en"; empty: the desktop's UI languages choose.
+    std::string language;
     // For Fail: one line naming the option.
     std::string error;
 };

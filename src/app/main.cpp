@@ -2,6 +2,7 @@
 // Quillom's entry: the command line first (help, the version and the pad list need no
 // display), then the guard, the platform host, the application and the program until its end.
 #include <QApplication>
+#include <QLocale>
 
 #include <cstdio>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "engine/mapper_state.h"
 #include "host/platform_host.h"
 #include "host/recorded_host.h"
+#include "mainwindow/language.h"
 #include "mainwindow/main_form.h"
 
 // Last: windows.h defines macros (Yield, among others) that would rename the program's own.
@@ -84,6 +86,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Lets a desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLOM_APP_ID));
+    // The language before any window makes its texts.
+    const std::optional<Language> language = LanguageNamed(command.language);
+    if (!UseLanguage(language ? *language : LanguageForUi(QLocale::system().uiLanguages()))) {
+        std::cerr << "quillom: the English translation could not be loaded; the texts stay "
+                     "Chinese\n";
+    }
 
     MapperState state;
     // Everything goes out through one record of what is down, the one the guard reads.

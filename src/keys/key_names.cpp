@@ -11,7 +11,7 @@ namespace quillom {
 
 namespace {
 
-constexpr int kTableSize = 256;
+constexpr int kTableSize = int(kKeyNameCodes);
 
 std::array<std::string, kTableSize> BuildTable() {
     std::array<std::string, kTableSize> t;
@@ -87,15 +87,88 @@ std::array<std::string, kTableSize> BuildTable() {
     return t;
 }
 
-} // namespace
+std::array<std::string, kTableSize> BuildEnglishTable() {
+    std::array<std::string, kTableSize> t;
+    struct Named {
+        int code;
+        const char* text;
+    };
+    const Named named[] = {
+        {kVkLButton, "Left click"},
+        {kVkRButton, "Right click"},
+        {kVkCancel, "Cancel"},
+        {kVkMButton, "Middle click"},
+        {kVkBack, "Backspace"},
+        {kVkTab, "Tab"},
+        {kVkClear, "Clear"},
+        {kVkReturn, "Enter"},
+        {kVkShift, "Shift"},
+        {kVkControl, "Ctrl"},
+        {kVkMenu, "Alt"},
+        {kVkPause, "Pause"},
+        {kVkCapital, "Caps Lock"},
+        {kVkEscape, "Esc"},
+        {kVkSpace, "Space"},
+        {kVkPrior, "Page Up"},
+        {kVkNext, "Page Down"},
+        {kVkEnd, "End"},
+        {kVkHome, "Home"},
+        {kVkLeft, "Left"},
+        {kVkUp, "Up"},
+        {kVkRight, "Right"},
+        {kVkDown, "Down"},
+        {kVkSelect, "Select"},
+        {kVkPrint, "Print"},
+        {kVkExecute, "Execute"},
+        {kVkSnapshot, "Print Screen"},
+        {kVkInsert, "Insert"},
+        {kVkDelete, "Delete"},
+        {kVkHelp, "Help"},
+        {kVkMultiply, "Num *"},
+        {kVkAdd, "Num +"},
+        {kVkSeparator, "Enter"},
+        {kVkSubtract, "Num -"},
+        {kVkDecimal, "Num ."},
+        {kVkDivide, "Num /"},
+        {kVkNumLock, "Num Lock"},
+        {kVkOem3, "~"},
+    };
+    for (const Named& n : named) {
+        t[std::size_t(n.code)] = n.text;
+    }
+    for (int c = kVk0; c <= kVk9; ++c) {
+        t[std::size_t(c)] = std::string(1, char('0' + (c - kVk0)));
+    }
+    for (int c = kVkA; c <= kVkZ; ++c) {
+        t[std::size_t(c)] = std::string(1, char('A' + (c - kVkA)));
+    }
+    for (int c = kVkNumpad0; c <= kVkNumpad9; ++c) {
+        t[std::size_t(c)] = "Num " + std::string(1, char('0' + (c - kVkNumpad0)));
+    }
+    for (int c = kVkF1; c <= kVkF1 + 15; ++c) {
+        t[std::size_t(c)] = "F" + std::to_string(c - kVkF1 + 1);
+    }
+    return t;
+}
 
-const std::string& KeyName(int64_t code) {
-    static const std::array<std::string, kTableSize> table = BuildTable();
+const std::string& Lookup(const std::array<std::string, kTableSize>& table, int64_t code) {
     static const std::string none;
     if (code < 0 || code >= kTableSize) {
         return none;
     }
     return table[std::size_t(code)];
+}
+
+} // namespace
+
+const std::string& KeyName(int64_t code) {
+    static const std::array<std::string, kTableSize> table = BuildTable();
+    return Lookup(table, code);
+}
+
+const std::string& EnglishKeyName(int64_t code) {
+    static const std::array<std::string, kTableSize> table = BuildEnglishTable();
+    return Lookup(table, code);
 }
 
 } // namespace quillom

@@ -13,4 +13,12 @@ namespace quillom {
 // as well as one read from a hand-edited profile.
 const std::string& KeyName(int64_t code);
 
+// The same keys' names for the English window, as a keyboard labels them ("Space", "1",
+// "Num 5"); the empty text for exactly the codes KeyName has none for. The profile and the
+// replay tool keep to KeyName.
+const std::string& EnglishKeyName(int64_t code);
+
+// Every code with a name lies below this.
+inline constexpr int64_t kKeyNameCodes = 256;
+
 } // namespace quillom

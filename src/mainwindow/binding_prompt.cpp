@@ -8,13 +8,13 @@
 
 #include "mainwindow/form_timer.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/texts.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom {
 
 void MainForm::OpenBindingPrompt(int32_t which) {
-    LabelTs->setText(which == 1 ? U("请按手柄键绑定模拟鼠标左键")
-                                : U("请按手柄键绑定模拟鼠标右键"));
+    LabelTs->setText(PromptText(which));
     s_.PendingClickBind = which;
     Picture3->show();
     Picture3->raise();
@@ -46,10 +46,10 @@ void MainForm::PollBindingPrompt() {
     const int32_t n = std::countr_zero(buttons) + 1;
     if (s_.PendingClickBind == 1) {
         s_.LeftClickButton = n;
-        Command1->setText(U("按键") + QString::number(n));
+        Command1->setText(PadButtonText(n));
     } else if (s_.PendingClickBind == 2) {
         s_.RightClickButton = n;
-        Command2->setText(U("按键") + QString::number(n));
+        Command2->setText(PadButtonText(n));
     }
     CloseBindingPrompt();
 }

@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/texts.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom {
@@ -16,10 +17,6 @@ namespace quillom {
 namespace {
 
 constexpr char kGameTitle[] = "暗黑破壞神III";
-constexpr char kWaiting[] = "模拟状态:等待中...";
-constexpr char kForcedOn[] = "模拟状态:开启。";
-constexpr char kSticksNotLive[] =
-    "请选择手柄扩展模式！按手柄上的“MODE”键或“ANALOG”键以打开手柄的摇杆。";
 
 } // namespace
 
@@ -27,10 +24,10 @@ void MainForm::RunGameDetection() {
     // Both texts are UTF-8, so a byte search finds exactly the titles that contain the words.
     const std::string title = host_.ForegroundTitle();
     bool on = title.find(kGameTitle) != std::string::npos;
-    QString text = QString::fromUtf8(kWaiting);
+    QString text = WaitingText();
     if (CheckMouseHide->isChecked()) {
         on = true;
-        text = QString::fromUtf8(kForcedOn);
+        text = ForcedOnText();
     }
     // Output that stops lets go of what it holds: a key left down here would stay down in
     // whatever window is now in front.
@@ -40,7 +37,7 @@ void MainForm::RunGameDetection() {
         LabelInf->setText(text);
     } else {
         SetTextColour(*LabelInf, QColor(255, 0, 0));
-        LabelInf->setText(QString::fromUtf8(kSticksNotLive) + text);
+        LabelInf->setText(SticksNotLiveText() + text);
     }
 }
 

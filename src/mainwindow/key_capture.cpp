@@ -2,10 +2,10 @@
 // Key capture: a key released in a key box binds its virtual-key code and shows its name. In
 // the grid, Delete unbinds the pad button instead. The boxes and their fields are the binding
 // table's (bindings.cpp).
-#include "keys/key_names.h"
 #include "keys/virtual_keys.h"
 #include "mainwindow/bindings.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/texts.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom {
@@ -30,7 +30,7 @@ void MainForm::KeyReleased(const Binding& row, int element, int32_t vk) {
     if (vk == kNoVirtualKey) {
         // A key without a code (some media keys) would unbind the button as 0: keep the
         // binding, and its name over whatever the key typed.
-        box->ShowKeyName(QString::fromStdString(KeyName(field)));
+        box->ShowKeyName(WindowKeyName(field));
         return;
     }
     if (vk == kVkDelete && row.extra.delete_unbinds) {
@@ -41,7 +41,7 @@ void MainForm::KeyReleased(const Binding& row, int element, int32_t vk) {
     }
     // Outside the grid, Delete binds code 46 like any other key.
     field = vk;
-    box->ShowKeyName(QString::fromStdString(KeyName(vk)));
+    box->ShowKeyName(WindowKeyName(vk));
     box->setToolTip(box->text());
 }
 

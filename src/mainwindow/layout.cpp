@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window as designed: every control with its name, place, size, caption, font and colour.
 // Elements 0 and 1 of the grid arrays exist here; start-up adds the other thirty.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,8 @@
 #include "mainwindow/main_form.h"
 #include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
+#include "mainwindow/text_fit.h"
+#include "mainwindow/texts.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom {
@@ -55,15 +59,15 @@ W* Place(W* w, const QString& name, int x, int y, int width, int height,
     return Place(w, x, y, width, height, origin);
 }
 
-QLabel* TransparentLabel(QWidget* parent, const char* caption, const QFont& font) {
-    auto* l = new QLabel(U(caption), parent);
+QLabel* TransparentLabel(QWidget* parent, const QString& caption, const QFont& font) {
+    auto* l = new QLabel(caption, parent);
     l->setFont(font);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
 
-QLabel* BorderedLabel(QWidget* parent, const char* caption, const QFont& font) {
-    auto* l = new BorderLabel(U(caption), parent);
+QLabel* BorderedLabel(QWidget* parent, const QString& caption, const QFont& font) {
+    auto* l = new BorderLabel(caption, parent);
     l->setFont(font);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
@@ -78,21 +82,21 @@ void FillWithWindowColour(QLabel* l) {
     l->setAutoFillBackground(true);
 }
 
-QPushButton* Button(QWidget* parent, const char* caption) {
-    auto* b = new QPushButton(U(caption), parent);
+QPushButton* Button(QWidget* parent, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
     b->setFont(CaptionFont());
     b->setAutoDefault(false);
     return b;
 }
 
-QCheckBox* NewCheck(QWidget* parent, const char* caption) {
-    auto* c = new QCheckBox(U(caption), parent);
+QCheckBox* NewCheck(QWidget* parent, const QString& caption) {
+    auto* c = new QCheckBox(caption, parent);
     c->setFont(CaptionFont());
     return c;
 }
 
-QRadioButton* Option(QWidget* parent, const char* caption) {
-    auto* o = new QRadioButton(U(caption), parent);
+QRadioButton* Option(QWidget* parent, const QString& caption) {
+    auto* o = new QRadioButton(caption, parent);
     o->setFont(CaptionFont());
     return o;
 }
@@ -142,6 +146,63 @@ ShapeWidget* PovLamp(QWidget* parent) {
     return s;
 }
 
+// The captions of the pad buttons 1 to 32, which the grid's labels and the two mouse-button
+// buttons show.
+QStringList PadButtonTexts() {
+    QStringList texts;
+    for (int n = 1; n <= kPadButtons; ++n) {
+        texts << PadButtonText(n);
+    }
+    return texts;
+}
+
+// Every text a control shows over its life, where that is more than the caption it starts
+// with; the status line's longest text has the warning in front.
+QStringList LaterTexts(const QWidget& w) {
+    const QString name = w.objectName();
+    if (name == QLatin1String("Label4")) {
+        return {StickRolesText(false), StickRolesText(true)};
+    }
+    if (name == QLatin1String("LabelMsST")) {
+        return {LockCaptionText(), LockStateText(true), LockStateText(false)};
+    }
+    if (name == QLatin1String("LabelInf")) {
+        return {SticksNotLiveText() + WaitingText(), SticksNotLiveText() + ForcedOnText(),
+                SimulationOnText()};
+    }
+    if (name == QLatin1String("LabelTs")) {
+        return {PromptText(1), PromptText(2)};
+    }
+    if (name == QLatin1String("Command1") || name == QLatin1String("Command2") ||
+        name.startsWith(QLatin1String("LabKn("))) {
+        return PadButtonTexts();
+    }
+    return {};
+}
+
+// Fits the font of every control of `form` that shows a text (key boxes fit themselves) to
+// every text it will show.
+void FitTexts(QWidget& form) {
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        if (qobject_cast<KeyBox*>(w) != nullptr || qobject_cast<Lamp*>(w) != nullptr) {
+            continue;
+        }
+        QStringList texts = LaterTexts(*w);
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            texts << label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            texts << button->text();
+        } else if (auto* frame = qobject_cast<FrameBox*>(w)) {
+            texts << frame->Caption();
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            texts << edit->text();
+        } else {
+            continue;
+        }
+        FitFont(*w, texts);
+    }
+}
+
 QString Element(const char* array, int i) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(i);
 }
@@ -154,25 +215,37 @@ void MainForm::BuildDesign() {
     BuildGrid();
     BuildFrame();
     BuildPrompt();
+    FitTexts(*this);
+    // Label8 grows with its caption: in the size it was fitted to, too.
+    Label8->resize(Label8->fontMetrics().horizontalAdvance(Label8->text()), Label8->height());
 }
 
 void MainForm::BuildTopStrip() {
-    Label3 =
-        Place(TransparentLabel(this, "选择使用的手柄", CaptionFont()), "Label3", 8, 5, 161, 17);
+    Label3 = Place(
+        TransparentLabel(this, QCoreApplication::translate("quillom::MainForm", "选择使用的手柄"),
+                         CaptionFont()),
+        "Label3", 8, 5, 161, 17);
     ComboJoy = Place(new QComboBox(this), "ComboJoy", 8, 24, 161, 20);
     ComboJoy->setEditable(false);
     ComboJoy->setFont(WindowFont());
-    Command3 = Place(Button(this, "重新检测"), 176, 16, 73, 25);
-    Command4 = Place(Button(this, "使用说明"), 264, 16, 73, 25);
+    Command3 = Place(Button(this, QCoreApplication::translate("quillom::MainForm", "重新检测")),
+                     176, 16, 73, 25);
+    Command4 = Place(Button(this, QCoreApplication::translate("quillom::MainForm", "使用说明")),
+                     264, 16, 73, 25);
     // Sized to its text, like a label that grows with its caption.
-    Label8 =
-        Place(TransparentLabel(this, "自定义手柄按键模拟键盘绑定  (Del键删除绑定)", CaptionFont()),
-              "Label8", 360, 24, 293, 19);
+    Label8 = Place(
+        TransparentLabel(this,
+                         QCoreApplication::translate("quillom::MainForm",
+                                                     "自定义手柄按键模拟键盘绑定  (Del键删除绑定)"),
+                         CaptionFont()),
+        "Label8", 360, 24, 293, 19);
     Label8->resize(Label8->fontMetrics().horizontalAdvance(Label8->text()), 19);
 }
 
 void MainForm::BuildFrame() {
-    Frame1 = Place(new FrameBox(U("选择移动/攻击"), this), "Frame1", 8, 48, 337, 505);
+    Frame1 =
+        Place(new FrameBox(QCoreApplication::translate("quillom::MainForm", "选择移动/攻击"), this),
+              "Frame1", 8, 48, 337, 505);
     Frame1->setFont(CaptionFont());
     QPalette p = Frame1->palette();
     p.setColor(QPalette::Window, kFrameGrey);
@@ -186,18 +259,27 @@ void MainForm::BuildFrame() {
     HLine(f, "Line2", 392, 0, 336, kLineGrey);
     HLine(f, "Line6", 427, 0, 336, kLineGrey);
 
-    Option1 = Place(Option(f, "使用左边摇杆控制移动"), 16, 24, 193, 17);
-    Option2 = Place(Option(f, "使用右边摇杆控制移动"), 176, 24, 145, 17);
+    Option1 =
+        Place(Option(f, QCoreApplication::translate("quillom::MainForm", "使用左边摇杆控制移动")),
+              16, 24, 193, 17);
+    Option2 =
+        Place(Option(f, QCoreApplication::translate("quillom::MainForm", "使用右边摇杆控制移动")),
+              176, 24, 145, 17);
     Option1->setChecked(true);
     Picture1 = Place(new StickPreview(f), "Picture1", 32, 48, 97, 97);
     Picture2 = Place(new StickPreview(f), "Picture2", 192, 48, 97, 97);
-    CheckZ1 = Place(NewCheck(f, "轴互换"), 48, 152, 73, 17);
-    CheckZ2 = Place(NewCheck(f, "轴互换"), 184, 152, 65, 17);
-    CheckZ2->setToolTip(U("当右摇杆左右上下颠倒时勾选"));
-    CheckRU = Place(NewCheck(f, "扩展轴"), 256, 152, 65, 17);
-    CheckRU->setToolTip(U("当右摇杆上下或者左右无效时勾选"));
-    Label4 = Place(BorderedLabel(f, "状态：左轴控制移动，右轴控制攻击方向", CaptionFont()),
-                   "Label4", 8, 176, 321, 25);
+    CheckZ1 = Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "轴互换")), 48,
+                    152, 73, 17);
+    CheckZ2 = Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "轴互换")), 184,
+                    152, 65, 17);
+    CheckZ2->setToolTip(
+        QCoreApplication::translate("quillom::MainForm", "当右摇杆左右上下颠倒时勾选"));
+    CheckRU = Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "扩展轴")), 256,
+                    152, 65, 17);
+    CheckRU->setToolTip(
+        QCoreApplication::translate("quillom::MainForm", "当右摇杆上下或者左右无效时勾选"));
+    Label4 =
+        Place(BorderedLabel(f, StickRolesText(false), CaptionFont()), "Label4", 8, 176, 321, 25);
 
     // The D-pad: key boxes around a cross of lamps.
     TextKup = Place(NewKeyBox(f), 64, 216, 25, 18);
@@ -211,40 +293,64 @@ void MainForm::BuildFrame() {
     TextkLeft = Place(NewKeyBox(f), 8, 264, 25, 25);
     TextkLeft->setReadOnly(true);
     TextkRight = Place(NewKeyBox(f), 120, 264, 25, 25);
-    LabelMsST = Place(BorderedLabel(f, "切换锁定鼠标", WindowFont()), "LabelMsST", 40, 317, 81, 17);
+    LabelMsST =
+        Place(BorderedLabel(f, LockCaptionText(), WindowFont()), "LabelMsST", 40, 317, 81, 17);
     LabelMsST->setAlignment(Qt::AlignCenter);
     FillWithWindowColour(LabelMsST);
     TextKdown = Place(NewKeyBox(f), 64, 317, 25, 18);
     TextKdown->hide();
-    CheckSZYD = Place(NewCheck(f, "用十字键控制移动"), 8, 335, 151, 19);
+    CheckSZYD =
+        Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "用十字键控制移动")), 8,
+              335, 151, 19);
 
-    Label2 = Place(TransparentLabel(f, "跟随鼠标键", CaptionFont()), "Label2", 168, 216, 70, 19);
+    Label2 =
+        Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "跟随鼠标键"),
+                               CaptionFont()),
+              "Label2", 168, 216, 70, 19);
     TextKeyGS = Place(NewKeyBox(f), 240, 216, 33, 18);
     TextKeyCX = Place(NewKeyBox(f), 128, 216, 23, 18);
     TextKeyCX->hide();
-    Command1 = Place(Button(f, "按键7"), 168, 240, 65, 25);
-    Label5 = Place(TransparentLabel(f, "模拟鼠标左键", CaptionFont()), "Label5", 240, 240, 84, 19);
-    Command2 = Place(Button(f, "按键8"), 168, 264, 65, 25);
-    Label6 = Place(TransparentLabel(f, "模拟鼠标右键", CaptionFont()), "Label6", 240, 264, 84, 19);
-    CheckYc = Place(NewCheck(f, "远程英雄模式"), 168, 293, 121, 19);
-    CheckAutoa = Place(NewCheck(f, "摇杆自动攻击"), 168, 315, 121, 19);
+    Command1 = Place(Button(f, PadButtonText(7)), 168, 240, 65, 25);
+    Label5 =
+        Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "模拟鼠标左键"),
+                               CaptionFont()),
+              "Label5", 240, 240, 84, 19);
+    Command2 = Place(Button(f, PadButtonText(8)), 168, 264, 65, 25);
+    Label6 =
+        Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "模拟鼠标右键"),
+                               CaptionFont()),
+              "Label6", 240, 264, 84, 19);
+    CheckYc = Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "远程英雄模式")),
+                    168, 293, 121, 19);
+    CheckAutoa =
+        Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "摇杆自动攻击")), 168,
+              315, 121, 19);
     CheckAutoa->setChecked(true);
-    CheckMouseHide = Place(NewCheck(f, "不进入游戏也模拟"), 168, 336, 151, 19);
+    CheckMouseHide =
+        Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "不进入游戏也模拟")),
+              168, 336, 151, 19);
 
     // The three sliders with their value boxes.
-    Label1 = Place(TransparentLabel(f, "鼠标速度", CaptionFont()), "Label1", 8, 368, 56, 19);
+    Label1 = Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "鼠标速度"),
+                                    CaptionFont()),
+                   "Label1", 8, 368, 56, 19);
     HScrollMouseSpeed = Place(NewBar(f, FieldRow(&MapperState::MouseSpeed), 10), 72, 368, 201, 20);
     TextMsPeed = Place(ValueBox(f, "10px"), "TextMsPeed", 280, 368, 33, 20);
-    Label10 = Place(TransparentLabel(f, "移动死区", CaptionFont()), "Label10", 8, 400, 56, 19);
+    Label10 =
+        Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "移动死区"),
+                               CaptionFont()),
+              "Label10", 8, 400, 56, 19);
     // The walk radius's bar starts with a design range of its own; it takes the setting's at the
     // first ShowProfile.
     HScrollWaklL = Place(NewBar(f, 10, 100, 20), 72, 400, 201, 20);
     TextWalkL = Place(ValueBox(f, "10"), "TextWalkL", 280, 400, 33, 20);
-    Label7 = Place(TransparentLabel(f, "攻击距离", CaptionFont()), "Label7", 8, 432, 56, 19);
+    Label7 = Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "攻击距离"),
+                                    CaptionFont()),
+                   "Label7", 8, 432, 56, 19);
     HScroll1 = Place(NewBar(f, FieldRow(&MapperState::AttackPercent), 20), 72, 432, 201, 20);
     TextGjjl = Place(ValueBox(f, "10%"), "TextGjjl", 280, 432, 33, 20);
 
-    LabelInf = Place(BorderedLabel(f, "", SmallBoldFont()), "LabelInf", 8, 456, 321, 39);
+    LabelInf = Place(BorderedLabel(f, QString(), SmallBoldFont()), "LabelInf", 8, 456, 321, 39);
     LabelInf->setWordWrap(true);
     // Its text turns red for the warning while its border stays as it is: the text takes a
     // colour role of its own.
@@ -253,10 +359,11 @@ void MainForm::BuildFrame() {
 }
 
 QLabel* MainForm::NewLabKn(int i) {
-    auto* l = TransparentLabel(this, "", SmallBoldFont());
+    auto* l = TransparentLabel(this, QString(), SmallBoldFont());
     l->setObjectName(Element("LabKn", i));
     l->resize(49, 18);
-    l->setText(U("按键") + QString::number(1));
+    l->setText(PadButtonText(1));
+    FitFont(*l, PadButtonTexts());
     l->hide();
     return l;
 }
@@ -278,8 +385,9 @@ KeyBox* MainForm::NewTextK(int i) {
 }
 
 QCheckBox* MainForm::NewCheckAT(int i) {
-    auto* c = NewCheck(this, "自动");
+    auto* c = NewCheck(this, QCoreApplication::translate("quillom::MainForm", "自动"));
     c->resize(49, 17);
+    FitFont(*c, {c->text()});
     c->hide();
     BindControl(GridRow(ControlKind::kCheckBox), c, i);
     return c;
@@ -297,7 +405,7 @@ void MainForm::BuildGrid() {
     for (int i = 0; i < 2; ++i) {
         const int* x = i == 0 ? left_x : right_x;
         LabKn[i] = NewLabKn(i);
-        LabKn[i]->setText(U("按键") + QString::number(i + 1));
+        LabKn[i]->setText(PadButtonText(i + 1));
         LabKn[i]->move(x[0], 56);
         LabKS[i] = NewLabKS(i);
         LabKS[i]->move(x[1], 56);
@@ -311,15 +419,25 @@ void MainForm::BuildGrid() {
         CheckAT[i]->show();
     }
 
-    LabKn2 = Place(TransparentLabel(this, "其他键1", SmallBoldFont()), "LabKn2", 368, 488, 49, 18);
+    LabKn2 =
+        Place(TransparentLabel(this, QCoreApplication::translate("quillom::MainForm", "其他键1"),
+                               SmallBoldFont()),
+              "LabKn2", 368, 488, 49, 18);
     LabKS2 = Place(new Lamp(this), "LabKS2", 424, 488, 17, 17);
     TextK2 = Place(NewKeyBox(this), 448, 488, 41, 18);
-    LabKn3 = Place(TransparentLabel(this, "其他键2", SmallBoldFont()), "LabKn3", 560, 488, 49, 18);
+    LabKn3 =
+        Place(TransparentLabel(this, QCoreApplication::translate("quillom::MainForm", "其他键2"),
+                               SmallBoldFont()),
+              "LabKn3", 560, 488, 49, 18);
     LabKS3 = Place(new Lamp(this), "LabKS3", 616, 488, 17, 17);
     TextK3 = Place(NewKeyBox(this), 640, 488, 41, 18);
-    CommandClear = Place(Button(this, "清空自定设置"), 368, 520, 105, 25);
-    CommandDef = Place(Button(this, "恢复默认"), 512, 520, 73, 25);
-    CommandSave = Place(Button(this, "保存设置"), 632, 520, 73, 25);
+    CommandClear =
+        Place(Button(this, QCoreApplication::translate("quillom::MainForm", "清空自定设置")), 368,
+              520, 105, 25);
+    CommandDef = Place(Button(this, QCoreApplication::translate("quillom::MainForm", "恢复默认")),
+                       512, 520, 73, 25);
+    CommandSave = Place(Button(this, QCoreApplication::translate("quillom::MainForm", "保存设置")),
+                        632, 520, 73, 25);
 }
 
 void MainForm::BuildPrompt() {

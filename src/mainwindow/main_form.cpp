@@ -24,6 +24,7 @@
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
+#include "mainwindow/texts.h"
 #include "mainwindow/tick_rest.h"
 #include "mainwindow/widgets.h"
 #include "mainwindow/window_layout.h"
@@ -42,13 +43,15 @@ QString SaveFailedText(const WriteResult& saved) {
     const std::error_code& error = saved.Error();
     QString reason;
     if (error == WriteError::kNoFreeBackupName) {
-        reason = U("设置文件未能完整读取，须先备份，但备份文件名（.bak 至 .bak100）都已被占用");
+        reason = QCoreApplication::translate(
+            "quillom::MainForm",
+            "设置文件未能完整读取，须先备份，但备份文件名（.bak 至 .bak100）都已被占用");
     } else {
         // The system's text comes in its own code page (the ANSI one on Windows).
         const std::string text = error.message();
         reason = QString::fromLocal8Bit(text.data(), qsizetype(text.size())).trimmed();
     }
-    return U("无法保存设置：") + reason;
+    return QCoreApplication::translate("quillom::MainForm", "无法保存设置：") + reason;
 }
 
 // A grid element that a failed step did not create: each later step on it fails.
@@ -232,7 +235,7 @@ void MainForm::CreateGridEntry(int i) {
         QLabel* above = Existing(LabKn[i - 2], "LabKn", i - 2);
         QLabel* label = Existing(LabKn[i], "LabKn", i);
         label->move(above->x(), label->y());
-        label->setText(U("按键") + QString::number(i + 1));
+        label->setText(PadButtonText(i + 1));
         label->move(label->x(), above->y() + kGridLineStep);
     });
     auto below = [this, i](auto& array, const char* name) {
@@ -268,7 +271,7 @@ void MainForm::RestoreDefaultProfile() {
     ShowProfile();
     // The defaults lock the cursor again. Once the lock label has told a state it tells the
     // restored one; before the first toggle it keeps its neutral design caption.
-    if (LabelMsST->text() != U("切换锁定鼠标")) {
+    if (LabelMsST->text() != LockCaptionText()) {
         ShowLockState();
     }
 }
@@ -282,11 +285,14 @@ void MainForm::closeEvent(QCloseEvent* event) {
     // without it; that answer decides the close, so the question about the running simulation
     // is asked only after a save that worked.
     if (const WriteResult saved = profile_.Save(s_); !saved) {
-        if (!message_boxes_->AskYesNo(SaveFailedText(saved) + U("\n\n不保存设置，仍要退出吗？"))) {
+        if (!message_boxes_->AskYesNo(
+                SaveFailedText(saved) +
+                QCoreApplication::translate("quillom::MainForm", "\n\n不保存设置，仍要退出吗？"))) {
             event->ignore();
             return;
         }
-    } else if (s_.SimulationOn && !message_boxes_->AskYesNo(U("模拟进行中，确认要退出吗？"))) {
+    } else if (s_.SimulationOn && !message_boxes_->AskYesNo(QCoreApplication::translate(
+                                      "quillom::MainForm", "模拟进行中，确认要退出吗？"))) {
         event->ignore();
         return;
     }

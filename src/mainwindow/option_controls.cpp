@@ -11,10 +11,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include "keys/key_names.h"
 #include "mainwindow/bindings.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/texts.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom {
@@ -22,7 +22,7 @@ namespace quillom {
 namespace {
 
 QString KeyText(int32_t code) {
-    return QString::fromStdString(KeyName(code));
+    return WindowKeyName(code);
 }
 
 } // namespace
@@ -64,8 +64,7 @@ void MainForm::ShowBinding(const Binding& row, int element) {
         }
         break;
     case ControlKind::kButton:
-        qobject_cast<QAbstractButton*>(control)->setText(U("按键") +
-                                                         QString::number(Number(row, element)));
+        qobject_cast<QAbstractButton*>(control)->setText(PadButtonText(Number(row, element)));
         break;
     case ControlKind::kBar: {
         auto* bar = qobject_cast<QScrollBar*>(control);
@@ -131,8 +130,7 @@ void MainForm::OptionSelected(const Binding& row) {
 }
 
 void MainForm::ShowStickRoles() {
-    Label4->setText(s_.RightStickMoves ? U("状态：右轴控制移动，左轴控制攻击方向")
-                                       : U("状态：左轴控制移动，右轴控制攻击方向"));
+    Label4->setText(StickRolesText(s_.RightStickMoves));
 }
 
 void MainForm::SimulateAlwaysChanged() {
@@ -140,7 +138,7 @@ void MainForm::SimulateAlwaysChanged() {
     // the status line follow at the next game detection.
     if (s_.SimulateAlways) {
         s_.SimulationOn = true;
-        LabelInf->setText(U("模拟状态:开启"));
+        LabelInf->setText(SimulationOnText());
     }
 }
 
@@ -170,7 +168,7 @@ void MainForm::FieldChanged(const FieldMember& field) {
 }
 
 void MainForm::ShowLockState() {
-    LabelMsST->setText(s_.MouseLocked ? U("已经锁定鼠标") : U("鼠标已解锁"));
+    LabelMsST->setText(LockStateText(s_.MouseLocked));
 }
 
 } // namespace quillom

@@ -2,10 +2,12 @@
 // Pad selection: the pads answering at joystick ids 0 to 3 listed in ComboJoy, and the chosen
 // one made the polled pad with its trigger rest values.
 #include <QComboBox>
+#include <QCoreApplication>
 
 #include "engine/engine.h"
 #include "engine/sample.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/texts.h"
 
 namespace quillom {
 
@@ -18,7 +20,8 @@ void MainForm::DetectPads() {
     for (uint32_t id = 0; id < kPadIdsTried; ++id) {
         JoyInfo scratch;
         if (host_.joyGetPos(id, scratch) == kJoyNoError) {
-            ComboJoy->addItem(QString::fromUtf8("手柄") + QString::number(id + 1), int(id));
+            ComboJoy->addItem(
+                QCoreApplication::translate("quillom::MainForm", "手柄%1").arg(id + 1), int(id));
         }
     }
     // The list selects its first entry by itself; the choice below is made here instead.

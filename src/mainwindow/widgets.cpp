@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "mainwindow/text_fit.h"
 #include "mainwindow/virtual_key.h"
 
 namespace quillom {
@@ -122,7 +123,28 @@ void LineWidget::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), colour_);
 }
 
-KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent) {}
+KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent), design_font_(font()) {
+    connect(this, &QLineEdit::textChanged, this, &KeyBox::FitName);
+}
+
+void KeyBox::FitName() {
+    fitting_ = true;
+    setFont(FittedFont(*this, design_font_, {text()}, Shrink::kSizeAndWidth));
+    fitting_ = false;
+}
+
+void KeyBox::changeEvent(QEvent* e) {
+    QLineEdit::changeEvent(e);
+    if (e->type() == QEvent::FontChange && !fitting_) {
+        design_font_ = font();
+        FitName();
+    }
+}
+
+void KeyBox::resizeEvent(QResizeEvent* e) {
+    QLineEdit::resizeEvent(e);
+    FitName();
+}
 
 void KeyBox::ShowKeyName(const QString& name) {
     setText(name);

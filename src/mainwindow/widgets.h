@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,7 +105,9 @@ private:
 };
 
 // A one-line text box that reports the virtual-key code of every key released in it. Tab is
-// a key like any other here: it does not move the focus, so it can be bound.
+// a key like any other here: it does not move the focus, so it can be bound. The boxes are far
+// narrower than most key names: a name that would be cut is drawn smaller and narrower than the
+// box's font (its design font, which setFont sets) until it fits.
 class KeyBox final : public QLineEdit {
     Q_OBJECT
 public:
@@ -120,6 +123,14 @@ signals:
 protected:
     bool event(QEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void FitName();
+
+    QFont design_font_;
+    bool fitting_ = false;
 };
 
 // A label that can be clicked (the prompt's close mark).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QList>
 #include <QMoveEvent>
@@ -22,27 +23,32 @@ namespace {
 // The help texts, character for character: ASCII digits, letters, "+" and the full stops after
 // the leading numbers; curly quotation marks (text 2 really has a closing one before and an
 // opening one after its quoted words); the blank before "。" in text 1; full-width punctuation
-// everywhere else. The file is UTF-8 and compiled as such.
+// everywhere else. The file is UTF-8 and compiled as such. They are shown translated where a
+// translation is installed.
 // clang-format off
 constexpr std::array<const char*, 14> kHelpTexts = {
-    "1.请在暗黑3控制设置界面里，把“朝游标位置移动”的快捷键设置为“W” 。或把它和软件中“跟随鼠标键”设置成一样。",
-    "2.如果进入游戏不能控制，请在视频设置里，把显示模式设置为：”窗口全屏“。",
-    "3.请先按手柄上的“MODE”键或“ANALOG”键以打开手柄的摇杆。",
-    "4.十字键控制移动模式下，左摇杆控制鼠标无死角。按住B9，按十字键是模拟对应的快捷键。",
-    "5.远程英雄模式下，右摇杆自动攻击默认为原地左键攻击，要使用右键技能，必须按右键模拟键。",
-    "6.所有按键均可自定义，在文本框中按键盘键就可以自定义。",
-    "默认快捷键说明（不同手柄对应的位置不一样）：",
-    "手柄方向键↓：切换鼠标锁定。解释：鼠标锁定时，方便控制攻击方向，鼠标解锁时可以全屏移动，方便管理物品技能。",
-    "手柄按钮9+左摇杆：变更移动活动半径。（改变移动鼠标死区）",
-    "手柄按钮9+右摇杆：变更鼠标活动半径。同推动攻击距离滑块。（改变攻击方向死区）",
-    "手柄按钮9+按钮1：切换远程攻击模式。",
-    "手柄按钮9+按钮2：切换十字键控制移动模式。",
-    "手柄按钮9+按钮6：切换自动攻击。解释：自动攻击指当右摇杆有指向时，自动模拟按住鼠标右键攻击。",
-    "手柄按钮9+按钮5：以当前鼠标位置设置为鼠标活动正中心。当视角改变时一定要重新设置中心。（非常重要）",
+    QT_TRANSLATE_NOOP("quillom::FormInf", "1.请在暗黑3控制设置界面里，把“朝游标位置移动”的快捷键设置为“W” 。或把它和软件中“跟随鼠标键”设置成一样。"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "2.如果进入游戏不能控制，请在视频设置里，把显示模式设置为：”窗口全屏“。"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "3.请先按手柄上的“MODE”键或“ANALOG”键以打开手柄的摇杆。"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "4.十字键控制移动模式下，左摇杆控制鼠标无死角。按住B9，按十字键是模拟对应的快捷键。"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "5.远程英雄模式下，右摇杆自动攻击默认为原地左键攻击，要使用右键技能，必须按右键模拟键。"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "6.所有按键均可自定义，在文本框中按键盘键就可以自定义。"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "默认快捷键说明（不同手柄对应的位置不一样）："),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "手柄方向键↓：切换鼠标锁定。解释：鼠标锁定时，方便控制攻击方向，鼠标解锁时可以全屏移动，方便管理物品技能。"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "手柄按钮9+左摇杆：变更移动活动半径。（改变移动鼠标死区）"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "手柄按钮9+右摇杆：变更鼠标活动半径。同推动攻击距离滑块。（改变攻击方向死区）"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "手柄按钮9+按钮1：切换远程攻击模式。"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "手柄按钮9+按钮2：切换十字键控制移动模式。"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "手柄按钮9+按钮6：切换自动攻击。解释：自动攻击指当右摇杆有指向时，自动模拟按住鼠标右键攻击。"),
+    QT_TRANSLATE_NOOP("quillom::FormInf", "手柄按钮9+按钮5：以当前鼠标位置设置为鼠标活动正中心。当视角改变时一定要重新设置中心。（非常重要）"),
 };
 // clang-format on
 
 constexpr char kLineBreak[] = "\r\n";
+
+QString Translated(const char* text) {
+    return QCoreApplication::translate("quillom::FormInf", text);
+}
 constexpr char kPadPicture[] = ":/quillom/sidewindows/pad_picture.png";
 
 } // namespace
@@ -50,11 +56,11 @@ constexpr char kPadPicture[] = ":/quillom/sidewindows/pad_picture.png";
 QString BuildHelpText() {
     // The whole text is replaced on every build, so a window that is built again never shows
     // it twice.
-    QString text = QString::fromUtf8(kHelpTexts[0]) + QLatin1String(kLineBreak);
+    QString text = Translated(kHelpTexts[0]) + QLatin1String(kLineBreak);
     for (std::size_t i = 1; i + 1 < kHelpTexts.size(); ++i) {
-        text += QString::fromUtf8(kHelpTexts[i]) + QLatin1String(kLineBreak);
+        text += Translated(kHelpTexts[i]) + QLatin1String(kLineBreak);
     }
-    text += QString::fromUtf8(kHelpTexts.back());
+    text += Translated(kHelpTexts.back());
     return text;
 }
 
@@ -65,7 +71,7 @@ FormInf::FormInf(QWidget* owner)
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       text1_(new QPlainTextEdit(this)), image1_(new QLabel(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromUtf8("快捷键说明"));
+    setWindowTitle(tr("快捷键说明"));
     // The window's own font, "微软雅黑" or the installed face that stands in for it.
     InstallFontSubstitutes();
     setFont(YaHei(10.5, true));

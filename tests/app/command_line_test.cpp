@@ -74,6 +74,33 @@ TEST(CommandLine, ParsesActionsLayoutsAndMistakes) {
     }
 }
 
+TEST(CommandLine, LangChoosesTheWindowsLanguage) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string language;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, "", ""},
+        {{"--lang=en"}, "en", ""},
+        {{"--lang", "zh"}, "zh", ""},
+        {{"--lang=zh", "--lang=en"}, "en", ""},
+        {{"--lang=EN"}, "", "quillom: --lang takes zh or en, not 'EN'"},
+        {{"--lang=zh_CN"}, "", "quillom: --lang takes zh or en, not 'zh_CN'"},
+        {{"--lang"}, "", "quillom: --lang takes zh or en, not ''"},
+        {{"--language=en"}, "", "quillom: unknown option '--language=en'"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = Parse(c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args.back();
+        EXPECT_EQ(parsed.language, c.language) << shown;
+        EXPECT_EQ(parsed.error, c.error) << shown;
+        EXPECT_EQ(parsed.action,
+                  c.error.empty() ? CommandLine::Action::Run : CommandLine::Action::Fail)
+            << shown;
+    }
+}
+
 TEST(CommandLine, PadLines) {
     PadListing xbox{true, "Xbox 360 Controller", true, 6, 11, 1};
     PadListing stick{true, "Thrustmaster T.16000M", false, 4, 16, 1};

@@ -93,5 +93,22 @@ TEST(KeyName, EveryCodeHasItsTableText) {
     }
 }
 
+TEST(EnglishKeyName, NamesExactlyTheKeysTheTableNames) {
+    for (int code = -1; code <= 256; ++code) {
+        EXPECT_EQ(EnglishKeyName(code).empty(), KeyName(code).empty()) << code;
+        // No Chinese is left: the names are ASCII.
+        for (char c : EnglishKeyName(code)) {
+            EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80) << code;
+        }
+    }
+    const std::pair<int, const char*> samples[] = {
+        {32, "Space"},  {49, "1"},      {65, "A"},      {18, "Alt"},  {13, "Enter"},
+        {108, "Enter"}, {101, "Num 5"}, {106, "Num *"}, {127, "F16"}, {1, "Left click"},
+    };
+    for (const auto& [code, name] : samples) {
+        EXPECT_EQ(EnglishKeyName(code), name) << code;
+    }
+}
+
 } // namespace
 } // namespace quillom

@@ -203,8 +203,11 @@ TEST_F(Layout, FontsFollowTheKindOfText) {
         SCOPED_TRACE(c.name);
         const QFont f = Get(c.name)->font();
         EXPECT_EQ(f.family(), QString::fromUtf8(c.family));
-        EXPECT_DOUBLE_EQ(f.pointSizeF(), c.points);
         EXPECT_EQ(f.bold(), c.bold);
+        // The design's size, or a smaller one where the stand-in face would cut a text the
+        // control shows in the design's (text_fit_test checks that every text fits).
+        EXPECT_LE(f.pointSizeF(), c.points);
+        EXPECT_GE(f.pointSizeF(), c.points - 2.0);
         // Whatever face stands in for the family has the Chinese glyphs.
         EXPECT_TRUE(QFontMetrics(f).inFont(QChar(0x952E))) << QFontInfo(f).family().toStdString();
     }

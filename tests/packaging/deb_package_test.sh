@@ -36,7 +36,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # The dependencies' names, without versions; each alternative counts.
 depends="$(field Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | sort -u)"
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6webenginecore6 libqt6webenginewidgets6 \
-    libqt6webenginecore6-bin libsdl2-2.0-0 libx11-6 libxtst6 libxi6 fonts-wqy-microhei libc6 \
+    libqt6webenginecore6-bin libsdl2-2.0-0 libx11-6 libxtst6 libxi6 fonts-wqy-microhei fonts-arphic-uming libc6 \
     libstdc++6; do
     grep -qx "$p" <<<"$depends" || fail "Depends lacks $p: $(field Depends)"
 done

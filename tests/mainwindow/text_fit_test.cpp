@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every text of both windows fits its control, in the font the program draws it in and in
+// both languages: captions, options, labels, the status line's longest text, every key name in
+// every key box, and the help text's words in its box.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "form_fixture.h"
+#include "keys/virtual_keys.h"
+#include "mainwindow/fonts.h"
+#include "mainwindow/language.h"
+#include "mainwindow/text_fit.h"
+#include "mainwindow/texts.h"
+#include "mainwindow/widgets.h"
+#include "sidewindows/form_inf.h"
+
+namespace quillom::test {
+namespace {
+
+std::string Describe(const QWidget& w, const QString& text) {
+    const QFontInfo used(w.font());
+    return (w.objectName() + QStringLiteral(" \"") + text + QStringLiteral("\" in ") +
+            used.family() + QStringLiteral(" ") + QString::number(w.font().pointSizeF()) +
+            QStringLiteral(" pt, room ") + QString::number(TextRoom(w).width()) +
+            QStringLiteral("x") + QString::number(TextRoom(w).height()))
+        .toStdString();
+}
+
+// The texts `w` shows now; nothing for a control without text.
+QStringList ShownTexts(const QWidget& w) {
+    if (const auto* label = qobject_cast<const QLabel*>(&w)) {
+        return {label->text()};
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&w)) {
+        return {button->text()};
+    }
+    if (const auto* frame = qobject_cast<const FrameBox*>(&w)) {
+        return {frame->Caption()};
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&w)) {
+        return {edit->text()};
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(&w)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) {
+            items << combo->itemText(i);
+        }
+        return items;
+    }
+    return {};
+}
+
+class TextFitTest : public FormTest, public ::testing::WithParamInterface<Language> {
+protected:
+    void SetUp() override { ASSERT_TRUE(UseLanguage(GetParam())); }
+    void TearDown() override { UseLanguage(Language::kChinese); }
+
+    // Every control of the window with a text shows all of it, in the stand-in face the
+    // program draws it in.
+    void ExpectEveryTextFits(const char* when) {
+        SCOPED_TRACE(when);
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            for (const QString& text : ShownTexts(*w)) {
+                if (text.isEmpty()) {
+                    continue;
+                }
+                EXPECT_TRUE(TextFits(*w, text, w->font())) << Describe(*w, text);
+            }
+        }
+    }
+};
+
+TEST_P(TextFitTest, TheWindowsFontsAreTheInstalledStandIns) {
+    Start();
+#if defined(Q_OS_LINUX)
+    // fontconfig finds the families the package installs: these are what the texts are
+    // measured in below. (Windows has the design's own faces.)
+    EXPECT_EQ(QFontInfo(Get<QLabel>("Label3")->font()).family(),
+              QStringLiteral("WenQuanYi Micro Hei"));
+    EXPECT_EQ(QFontInfo(Get<QLabel>("Label9")->font()).family(), QStringLiteral("AR PL UMing CN"));
+#endif
+    // The translation is the one asked for.
+    const bool english = GetParam() == Language::kEnglish;
+    EXPECT_EQ(Get<QAbstractButton>("CommandSave")->text(),
+              english ? QStringLiteral("Save") : QString::fromUtf8("保存设置"));
+    EXPECT_EQ(WindowKeyName(kVkSpace),
+              english ? QStringLiteral("Space") : QString::fromUtf8("SPACEBAR键"));
+}
+
+TEST_P(TextFitTest, EveryCaptionAndEveryLaterTextFits) {
+    host.PlugPad(3, RestingPadReading());
+    Start();
+    ExpectEveryTextFits("at start");
+
+    Get<QRadioButton>("Option2")->click();
+    form->OpenBindingPrompt(1);
+    ExpectEveryTextFits("right stick moves, left-click prompt open");
+    form->OpenBindingPrompt(2);
+    ExpectEveryTextFits("right-click prompt open");
+    form->CloseBindingPrompt();
+
+    state.MouseLocked = true;
+    form->FieldChanged(FieldMember(&MapperState::MouseLocked));
+    ExpectEveryTextFits("mouse locked");
+    state.MouseLocked = false;
+    form->FieldChanged(FieldMember(&MapperState::MouseLocked));
+    ExpectEveryTextFits("mouse free");
+
+    // The status line's longest text: the warning in front of the forced-on state.
+    state.AnalogMode = false;
+    Get<QAbstractButton>("CheckMouseHide")->click();
+    form->RunGameDetection();
+    ExpectEveryTextFits("sticks not live, mapping forced on");
+
+    // The mouse-button buttons name the highest pad button.
+    Get<QAbstractButton>("Command1")->setText(PadButtonText(kPadButtons));
+    ExpectEveryTextFits("button 32 on the left click");
+}
+
+TEST_P(TextFitTest, EveryKeyNameFitsEveryKeyBox) {
+    Start();
+    const QStringList names = AllWindowKeyNames();
+    ASSERT_GT(names.size(), 90);
+    for (KeyBox* box : form->findChildren<KeyBox*>()) {
+        for (const QString& name : names) {
+            box->ShowKeyName(name);
+            EXPECT_TRUE(TextFits(*box, name, box->font())) << Describe(*box, name);
+        }
+    }
+}
+
+TEST_P(TextFitTest, CommonKeyNamesKeepAReadableSizeInTheGrid) {
+    Start();
+    auto* box = Get<KeyBox>("TextK(3)");
+    const double design = box->font().pointSizeF();
+    const bool english = GetParam() == Language::kEnglish;
+    // English names of letters, digits and the usual keys fit at the design size; the longer
+    // Chinese ones give a little, but stay at 7 points or more.
+    for (int32_t code :
+         {int32_t(kVkA), int32_t(kVk0 + 1), kVkSpace, kVkMenu, kVkShift, kVkEscape}) {
+        box->ShowKeyName(WindowKeyName(code));
+        SCOPED_TRACE(box->text().toStdString());
+        EXPECT_GE(box->font().pointSizeF(), english ? design : 7.0);
+    }
+}
+
+TEST_P(TextFitTest, HelpTextWrapsWithoutCuttingAWord) {
+    FormInf help(nullptr);
+    help.show();
+    auto* text = help.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    ASSERT_NE(text, nullptr);
+    const QFontMetrics fm(text->font());
+    const int room = text->viewport()->width() - 2 * int(text->document()->documentMargin());
+    for (const QString& word : text->toPlainText().split(QRegularExpression(QStringLiteral("\\s+")),
+                                                         Qt::SkipEmptyParts)) {
+        // Chinese wraps between any two characters; an English word only at its ends.
+        const bool breaks_anywhere =
+            std::any_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= 0x2E80; });
+        if (!breaks_anywhere) {
+            EXPECT_LE(fm.horizontalAdvance(word), room) << word.toStdString();
+        }
+    }
+    const bool english = GetParam() == Language::kEnglish;
+    EXPECT_EQ(help.windowTitle(),
+              english ? QStringLiteral("Controls") : QString::fromUtf8("快捷键说明"));
+    EXPECT_EQ(text->toPlainText().startsWith(QStringLiteral("1. In Diablo III")), english);
+}
+
+TEST(Language, EnglishOnlyWhereTheDesktopsFirstLanguageIsEnglish) {
+    struct Case {
+        QStringList ui_languages;
+        Language expected;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("en-US"), QStringLiteral("zh-CN")}, Language::kEnglish},
+        {{QStringLiteral("en")}, Language::kEnglish},
+        {{QStringLiteral("en_GB")}, Language::kEnglish},
+        {{QStringLiteral("EN-us")}, Language::kEnglish},
+        {{QStringLiteral("zh-CN"), QStringLiteral("en-US")}, Language::kChinese},
+        {{QStringLiteral("zh-Hant-TW")}, Language::kChinese},
+        {{QStringLiteral("C")}, Language::kChinese},
+        {{QStringLiteral("de-DE"), QStringLiteral("en-US")}, Language::kChinese},
+        {{QStringLiteral("eng")}, Language::kChinese},
+        {{}, Language::kChinese},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LanguageForUi(c.ui_languages), c.expected)
+            << c.ui_languages.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_EQ(LanguageNamed("en"), Language::kEnglish);
+    EXPECT_EQ(LanguageNamed("zh"), Language::kChinese);
+    EXPECT_EQ(LanguageNamed("fr"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, TextFitTest,
+                         ::testing::Values(Language::kChinese, Language::kEnglish),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                             return info.param == Language::kEnglish ? std::string("English")
+                                                                     : std::string("Chinese");
+                         });
+
+} // namespace
+} // namespace quillom::test
