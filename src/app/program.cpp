@@ -3,6 +3,8 @@
 #include "app/program.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QString>
 
 #include <filesystem>
 #include <iostream>
@@ -49,6 +51,20 @@ Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& 
     // window whose timers are driven by hand is looked at after every tick.
     setup.stick_frame_ms = options.timers_run ? MainForm::kDisplayFrameMs : 0;
     window_ = std::make_unique<MainForm>(setup);
+    // A profile named on the command line is one of several a player keeps: the title says
+    // which one this window edits and saves.
+    if (profile.chosen) {
+        window_->setWindowTitle(window_->windowTitle() + QStringLiteral(" - ") +
+                                QDir::toNativeSeparators(QString::fromStdString(profile.path)));
+    }
+}
+
+void Program::BringToFront() {
+    MainForm& window = *window_;
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 Program::~Program() {
