@@ -109,9 +109,9 @@ int main(int argc, char** argv) {
     for (const std::string& arg : utf8_args) {
         utf8_argv.push_back(arg.c_str());
     }
-    const CommandLine command =
-        utf8_argv.empty() ? ParseCommandLine(argc, argv)
-                          : ParseCommandLine(int(utf8_argv.size()), utf8_argv.data());
+    const CommandLine command = utf8_argv.empty()
+                                    ? ParseCommandLine(argc, argv)
+                                    : ParseCommandLine(int(utf8_argv.size()), utf8_argv.data());
 #else
     const CommandLine command = ParseCommandLine(argc, argv);
 #endif
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
         std::cerr << "quillom: Quillom is already running, but " << claim.text << std::endl;
         return 1;
     case InstanceClaim::Outcome::kNoPlace:
-        std::cerr << "quillom: cannot make sure that only one Quillom runs (" << claim.text
-                  << ")" << std::endl;
+        std::cerr << "quillom: cannot make sure that only one Quillom runs (" << claim.text << ")"
+                  << std::endl;
         break;
     case InstanceClaim::Outcome::kFirst:
         if (!claim.text.empty()) {
@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
     // A later start asks for the window.
     std::unique_ptr<QSocketNotifier> later_starts;
     if (claim.first && claim.first->RequestFd() >= 0) {
-        later_starts = std::make_unique<QSocketNotifier>(claim.first->RequestFd(),
-                                                         QSocketNotifier::Read);
+        later_starts =
+            std::make_unique<QSocketNotifier>(claim.first->RequestFd(), QSocketNotifier::Read);
         QObject::connect(later_starts.get(), &QSocketNotifier::activated, &app, [&] {
             if (claim.first->TakeRequest(profile.path)) {
                 program.BringToFront();

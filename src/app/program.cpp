@@ -86,8 +86,7 @@ void ActivateOnX11(QWidget& window) {
         event.xclient.format = 32;
         event.xclient.data.l[0] = 2; // a pager's request: the user's own
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     } else {
         XRaiseWindow(display, id);
         XSetInputFocus(display, id, RevertToParent, CurrentTime);

@@ -165,7 +165,7 @@ Asked AskForWindow(const std::string& path, steady_clock::time_point deadline,
 } // namespace
 
 std::string PrivateFolderProblem(const std::string& folder) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(folder.c_str(), &st) != 0) {
         return Reason(folder);
     }
@@ -213,8 +213,7 @@ bool FirstInstance::TakeRequest(const std::string& profile) {
     // The request comes with the connection; a second is plenty for it.
     const auto deadline = steady_clock::now() + std::chrono::seconds(1);
     std::string line;
-    const bool asked = SameUser(fd) && ReadLine(fd, deadline, line) &&
-                       line + "\n" == kRequest &&
+    const bool asked = SameUser(fd) && ReadLine(fd, deadline, line) && line + "\n" == kRequest &&
                        SendAll(fd, std::string(kAnswer) + profile + "\n");
     close(fd);
     return asked;
@@ -250,8 +249,8 @@ InstanceClaim ClaimInstance(const std::string& folder, std::chrono::milliseconds
             // start then finds nobody to answer it.
             claim.text = error;
             claim.outcome = InstanceClaim::Outcome::kFirst;
-            claim.first = std::make_unique<FirstInstance>(lock, listen_fd,
-                                                          listen_fd >= 0 ? socket_path : "");
+            claim.first =
+                std::make_unique<FirstInstance>(lock, listen_fd, listen_fd >= 0 ? socket_path : "");
             return claim;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -296,9 +295,9 @@ std::string SystemReason(const std::string& what) {
 
 // The holder's record: "PID WINDOW\nPROFILE\n"; false while it has not written it yet.
 bool ReadRecord(const std::wstring& path, DWORD& pid, uintptr_t& window, std::string& profile) {
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -387,8 +386,7 @@ InstanceClaim ClaimInstance(const std::string& folder, std::chrono::milliseconds
         std::string profile;
         DWORD owner = 0;
         if (ReadRecord(path, pid, window, profile) &&
-            GetWindowThreadProcessId(reinterpret_cast<HWND>(window), &owner) != 0 &&
-            owner == pid) {
+            GetWindowThreadProcessId(reinterpret_cast<HWND>(window), &owner) != 0 && owner == pid) {
             const HWND shown = reinterpret_cast<HWND>(window);
             ShowWindow(shown, IsIconic(shown) ? SW_RESTORE : SW_SHOW);
             SetForegroundWindow(shown);

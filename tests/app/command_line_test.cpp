@@ -38,8 +38,8 @@ TEST(CommandLine, TakesAProfileFile) {
         const std::string shown = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(parsed.profile, c.profile) << shown;
         EXPECT_EQ(parsed.error, c.error) << shown;
-        EXPECT_EQ(parsed.action, c.error.empty() ? CommandLine::Action::Run
-                                                 : CommandLine::Action::Fail)
+        EXPECT_EQ(parsed.action,
+                  c.error.empty() ? CommandLine::Action::Run : CommandLine::Action::Fail)
             << shown;
     }
 }

@@ -616,8 +616,8 @@ TEST_F(ProgramOnX, ASecondStartBringsTheWindowToTheFrontAndEnds) {
     const Window window = ProgramWindow();
     ASSERT_NE(window, None);
     // A window of the witness's covers the program's and takes the keyboard.
-    const Window cover = XCreateSimpleWindow(witness_, DefaultRootWindow(witness_), 0, 0, 1280,
-                                             1024, 0, 0, 0);
+    const Window cover =
+        XCreateSimpleWindow(witness_, DefaultRootWindow(witness_), 0, 0, 1280, 1024, 0, 0, 0);
     XSelectInput(witness_, DefaultRootWindow(witness_), SubstructureNotifyMask);
     XSelectInput(witness_, window, FocusChangeMask | StructureNotifyMask);
     XMapRaised(witness_, cover);
@@ -629,8 +629,7 @@ TEST_F(ProgramOnX, ASecondStartBringsTheWindowToTheFrontAndEnds) {
 
     EXPECT_EQ(StartAgain(), std::optional<int>(0)) << second_run_.Err();
     EXPECT_EQ(second_run_.Err(), "");
-    EXPECT_TRUE(WaitUntil([&] { return TopWindow() == window && FocusWithin(window); },
-                          kEndLimit))
+    EXPECT_TRUE(WaitUntil([&] { return TopWindow() == window && FocusWithin(window); }, kEndLimit))
         << "the running window did not come to the front";
     EXPECT_EQ(ProgramWindows().size(), 1u);
     EXPECT_TRUE(program_run_.Running());
@@ -683,8 +682,7 @@ TEST_F(ProgramOnX, AFirstStartKilledOutrightDoesNotStopTheNext) {
 TEST_F(ProgramOnX, ASecondStartWithAnotherProfileSaysWhichIsInUse) {
     StartHoldingKey1();
     const fs::path other = folder_ / "mage.txt";
-    EXPECT_EQ(StartAgain({"--pad-layout=raw", "--profile", other.string()}),
-              std::optional<int>(0));
+    EXPECT_EQ(StartAgain({"--pad-layout=raw", "--profile", other.string()}), std::optional<int>(0));
     EXPECT_EQ(second_run_.Err(), "quillom: Quillom is already running, with the profile '" +
                                      (folder_ / "TheSets.txt").string() + "'; close it to use '" +
                                      other.string() + "'\n");
@@ -703,8 +701,8 @@ TEST_F(ProgramOnX, AProfileNamedOnTheCommandLineIsTheOneSaved) {
         {program_.string(), "--pad-layout=raw", "--profile=" + warrior.string()}, Env(), error))
         << error;
     program_end_ = PidEndFd(program_run_.Pid());
-    ASSERT_TRUE(WaitUntil([&] { return Key1Down() || program_run_.Ended().has_value(); },
-                          kStartLimit));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
     const Window window = ProgramWindow();
     ASSERT_NE(window, None);
     char* name = nullptr;

@@ -86,9 +86,9 @@ TEST(Program, AnUnknownOptionIsNamedThenTheUsageExitTwo) {
 TEST(Program, ListsPadsWithoutAnyDisplay) {
     // A count of one in the singular, any other in the plural.
     const std::string many = R"((?:[02-9]|\d\d+) )";
-    const std::regex pad_line(std::string(R"(^(\d): (no pad|.* \((standard|raw) layout, )") + "(1 axis|" + many +
-                              "axes), (1 button|" + many + "buttons), (1 hat|" + many +
-                              R"(hats)\))$)");
+    const std::regex pad_line(std::string(R"(^(\d): (no pad|.* \((standard|raw) layout, )") +
+                              "(1 axis|" + many + "axes), (1 button|" + many + "buttons), (1 hat|" +
+                              many + R"(hats)\))$)");
     for (const char* layout : {"--pad-layout=standard", "--pad-layout=raw"}) {
         const test::Finished listed = Quillom({"--list-pads", layout});
         EXPECT_EQ(listed.status, 0) << listed.err;

@@ -61,7 +61,7 @@ TEST_F(SingleInstance, ALaterClaimIsAnsweredByTheFirstWithItsProfile) {
     ASSERT_NE(first.first, nullptr);
     EXPECT_EQ(first.text, "");
     // The socket is the user's alone.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(Socket().c_str(), &st), 0) << std::strerror(errno);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
@@ -100,8 +100,7 @@ TEST_F(SingleInstance, ALaterClaimIsAnsweredByTheFirstWithItsProfile) {
 TEST_F(SingleInstance, AHolderThatDoesNotAnswerIsReported) {
     const InstanceClaim first = ClaimInstance(folder_.string(), kPatience);
     ASSERT_EQ(first.outcome, Outcome::kFirst);
-    const InstanceClaim second =
-        ClaimInstance(folder_.string(), std::chrono::milliseconds(100));
+    const InstanceClaim second = ClaimInstance(folder_.string(), std::chrono::milliseconds(100));
     EXPECT_EQ(second.outcome, Outcome::kNoAnswer);
     EXPECT_EQ(second.text, "the Quillom that is running does not answer");
 }
