@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::string_view kPadLayoutOption = "--pad-layout";
 constexpr std::string_view kLangOption = "--lang";
+constexpr std::string_view kProfileOption = "--profile";
 
 // Options QApplication reads itself. Qt takes them with one dash or two.
 constexpr std::string_view kQtOptionsWithValue[] = {
@@ -46,6 +48,29 @@ std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
+// Whether `arg` is `option` alone or `option=...`.
+bool IsOption(std::string_view arg, std::string_view option) {
+    return arg.starts_with(option) && (arg.size() == option.size() || arg[option.size()] == '=');
+}
+
+// The value of an option that takes one: after its '=', else the next argument (consumed).
+// nullopt when there is neither.
+std::optional<std::string_view> OptionValue(std::string_view option, int argc,
+                                            const char* const* argv, int& i) {
+    const std::string_view arg = argv[i];
+    if (arg.size() > option.size()) {
+        return arg.substr(option.size() + 1);
+    }
+    if (i + 1 < argc && argv[i + 1] != nullptr) {
+        return std::string_view(argv[++i]);
+    }
+    return std::nullopt;
+}
+
+std::string Counted(int count, std::string_view one, std::string_view more) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : more);
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -68,32 +93,31 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             version = true;
         } else if (arg == "--list-pads") {
             list_pads = true;
-        } else if (arg.starts_with(kPadLayoutOption) &&
-                   (arg.size() == kPadLayoutOption.size() || arg[kPadLayoutOption.size()] == '=')) {
-            std::string_view value;
-            if (arg.size() > kPadLayoutOption.size()) {
-                value = arg.substr(kPadLayoutOption.size() + 1);
-            } else if (i + 1 < argc && argv[i + 1] != nullptr) {
-                value = argv[++i];
-            }
+        } else if (IsOption(arg, kPadLayoutOption)) {
+            const std::string_view value =
+                OptionValue(kPadLayoutOption, argc, argv, i).value_or("");
             if (value == "raw" || value == "standard") {
                 result.raw_pad_layout = value == "raw";
             } else {
                 fail("--pad-layout takes raw or standard, not " + Quoted(value));
             }
-        } else if (arg.starts_with(kLangOption) &&
-                   (arg.size() == kLangOption.size() || arg[kLangOption.size()] == '=')) {
+        } else if (IsOption(arg, kLangOption)) {
             // The windows' language; nothing else changes with it.
-            std::string_view value;
-            if (arg.size() > kLangOption.size()) {
-                value = arg.substr(kLangOption.size() + 1);
-            } else if (i + 1 < argc && argv[i + 1] != nullptr) {
-                value = argv[++i];
-            }
+            const std::string_view value = OptionValue(kLangOption, argc, argv, i).value_or("");
             if (value == "zh" || value == "en") {
                 result.language = std::string(value);
             } else {
                 fail("--lang takes zh or en, not " + Quoted(value));
+            }
+        } else if (IsOption(arg, kProfileOption)) {
+            const std::optional<std::string_view> value =
+                OptionValue(kProfileOption, argc, argv, i);
+            if (!value || value->empty()) {
+                fail("--profile needs a file name");
+            } else if (!result.profile.empty()) {
+                fail("--profile given more than once");
+            } else {
+                result.profile = *value;
             }
         } else if (Contains(kQtFlags, qt_name) && !has_value) {
             // Qt's flag: left in argv for the QApplication.
@@ -131,6 +155,9 @@ std::string UsageText() {
            "  --lang=zh, --lang=en   the windows' language: Chinese or English (the default:\n"
            "                         English where the desktop's first language is English,\n"
            "                         else Chinese)\n"
+           "  --profile=FILE         read and save the profile in FILE instead of the default\n"
+           "                         place (FILE is made at the first save; its folder must\n"
+           "                         exist)\n"
            "  --list-pads            list the pads at ids 0 to 3 and exit\n"
            "  -h, --help             show this help and exit\n"
            "      --version          show the version and exit\n"
@@ -148,8 +175,8 @@ std::string PadLine(uint32_t id, const PadListing& pad) {
         return line + "no pad";
     }
     return line + pad.name + " (" + (pad.standard_layout ? "standard" : "raw") + " layout, " +
-           std::to_string(pad.axes) + " axes, " + std::to_string(pad.buttons) + " buttons, " +
-           std::to_string(pad.hats) + " hats)";
+           Counted(pad.axes, "axis", "axes") + ", " + Counted(pad.buttons, "button", "buttons") +
+           ", " + Counted(pad.hats, "hat", "hats") + ")";
 }
 
 int FinishWithoutWindow(const CommandLine& command, std::ostream& out, std::ostream& err,

@@ -23,6 +23,8 @@ struct CommandLine {
     bool raw_pad_layout = false;
     // --lang: "zh" or "en"; empty: the desktop's UI languages choose.
     std::string language;
+    // --profile FILE: the profile file to read and save, as given; empty: the default place.
+    std::string profile;
     // For Fail: one line naming the option.
     std::string error;
 };
@@ -34,7 +36,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
 std::string VersionText();
 
-// "ID: NAME (LAYOUT layout, N axes, N buttons, N hats)", or "ID: no pad".
+// "ID: NAME (LAYOUT layout, N axes, N buttons, N hats)" (a count of one in the singular), or
+// "ID: no pad".
 std::string PadLine(uint32_t id, const PadListing& pad);
 
 // Carries out every action but Run: prints to `out` (help, version, pads) or `err` (a wrong

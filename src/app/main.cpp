@@ -2,18 +2,25 @@
 // Quillom's entry: the command line first (help, the version and the pad list need no
 // display), then the guard, the platform host, the application and the program until its end.
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
+#include <QSocketNotifier>
+#include <QStandardPaths>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/output_guard.h"
 #include "app/profile_location.h"
 #include "app/program.h"
 #include "app/program_end.h"
+#include "app/single_instance.h"
 #include "app/window_system.h"
 #include "engine/mapper_state.h"
 #include "host/platform_host.h"
@@ -30,6 +37,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 namespace {
@@ -56,6 +65,38 @@ void AttachTextOutput() {
 #endif
 }
 
+#if defined(_WIN32)
+// The command line as UTF-8: argv is in the ANSI code page, which cannot name every file a
+// player may give to --profile.
+std::vector<std::string> Utf8Arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return args;
+    }
+    for (int i = 0; i < count; ++i) {
+        args.push_back(QString::fromWCharArray(wide[i]).toStdString());
+    }
+    ::LocalFree(wide);
+    return args;
+}
+#endif
+
+// The user's own folder for the lock that keeps one program running.
+std::string InstanceFolder() {
+#if defined(_WIN32)
+    return QDir::toNativeSeparators(
+               QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .toStdString();
+#else
+    return quillom::UserRuntimeFolder();
+#endif
+}
+
+// How long a second start waits for the first to answer: the first may itself be starting.
+constexpr std::chrono::seconds kFirstInstancePatience{20};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +106,18 @@ int main(int argc, char** argv) {
         return *status;
     }
     // Help, the version, the pad list and a wrong option are answered without any display.
+#if defined(_WIN32)
+    const std::vector<std::string> utf8_args = Utf8Arguments();
+    std::vector<const char*> utf8_argv;
+    for (const std::string& arg : utf8_args) {
+        utf8_argv.push_back(arg.c_str());
+    }
+    const CommandLine command = utf8_argv.empty()
+                                    ? ParseCommandLine(argc, argv)
+                                    : ParseCommandLine(int(utf8_argv.size()), utf8_argv.data());
+#else
     const CommandLine command = ParseCommandLine(argc, argv);
+#endif
     PlatformHostOptions options;
     options.raw_pad_layout = command.raw_pad_layout;
     if (command.action != CommandLine::Action::Run) {
@@ -73,9 +125,48 @@ int main(int argc, char** argv) {
         return FinishWithoutWindow(command, std::cout, std::cerr,
                                    [&options] { return ListPlatformPads(options); });
     }
+    // A profile named on the command line must have a folder to be saved in; saying so now
+    // beats a failed save at the close.
+    std::optional<ProfileLocation> chosen_profile;
+    if (!command.profile.empty()) {
+        std::string error;
+        chosen_profile = ProfileLocationFromOption(command.profile, error);
+        if (!error.empty()) {
+            AttachTextOutput();
+            std::cerr << error << std::endl;
+            return 2;
+        }
+    }
     // While the process has one thread: what the program holds down when it is ended outright
     // is let go by this guard.
     const std::unique_ptr<OutputGuard> guard = OutputGuard::Start();
+    // One program per user: a second one would drive the same pad and save over the first's
+    // profile, so a later start brings the running window to the front and ends. (After the
+    // guard's fork, so that the guard never holds the lock.)
+    InstanceClaim claim = ClaimInstance(InstanceFolder(), kFirstInstancePatience);
+    switch (claim.outcome) {
+    case InstanceClaim::Outcome::kShown:
+        if (chosen_profile && claim.text != chosen_profile->path) {
+            AttachTextOutput();
+            std::cerr << "quillom: Quillom is already running, with the profile '" << claim.text
+                      << "'; close it to use '" << chosen_profile->path << "'" << std::endl;
+        }
+        return 0;
+    case InstanceClaim::Outcome::kNoAnswer:
+        AttachTextOutput();
+        std::cerr << "quillom: Quillom is already running, but " << claim.text << std::endl;
+        return 1;
+    case InstanceClaim::Outcome::kNoPlace:
+        std::cerr << "quillom: cannot make sure that only one Quillom runs (" << claim.text << ")"
+                  << std::endl;
+        break;
+    case InstanceClaim::Outcome::kFirst:
+        if (!claim.text.empty()) {
+            std::cerr << "quillom: a second start cannot reach this one (" << claim.text << ")"
+                      << std::endl;
+        }
+        break;
+    }
     // The host first: without a display it says why on standard error, before Qt would abort
     // on the same missing display with a less helpful message.
     std::unique_ptr<Host> host = CreatePlatformHost(options);
@@ -96,9 +187,11 @@ int main(int argc, char** argv) {
     MapperState state;
     // Everything goes out through one record of what is down, the one the guard reads.
     RecordedHost output_host(*host, guard ? &guard->Held() : nullptr);
-    // Beside the executable where that folder is writable, else in the configuration folder.
+    // The one named on the command line, else beside the executable where that folder is
+    // writable, else in the configuration folder.
     const ProfileLocation profile =
-        ProfileLocationFor(QCoreApplication::applicationDirPath().toStdString());
+        chosen_profile ? *chosen_profile
+                       : ProfileLocationFor(QCoreApplication::applicationDirPath().toStdString());
     Program program(state, output_host, profile);
     program.EndWith(app);
     // The session's end, and on Linux Ctrl+C or a kill from a terminal, close the window
@@ -110,6 +203,19 @@ int main(int argc, char** argv) {
     CloseOnTerminationSignals(app, program.Window());
 #endif
     program.Window().show();
+    // A later start asks for the window.
+    std::unique_ptr<QSocketNotifier> later_starts;
+    if (claim.first && claim.first->RequestFd() >= 0) {
+        later_starts =
+            std::make_unique<QSocketNotifier>(claim.first->RequestFd(), QSocketNotifier::Read);
+        QObject::connect(later_starts.get(), &QSocketNotifier::activated, &app, [&] {
+            if (claim.first->TakeRequest(profile.path)) {
+                program.BringToFront();
+            }
+        });
+    } else if (claim.first) {
+        claim.first->Publish(uintptr_t(program.Window().winId()), profile.path);
+    }
     const int status = app.exec();
     return status != 0 ? status : program.ExitStatus();
 }

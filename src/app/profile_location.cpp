@@ -3,7 +3,9 @@
 // else in the XDG configuration folder.
 #include "app/profile_location.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "profile/profile.h"
 
@@ -48,6 +50,32 @@ ProfileLocation ChooseProfileLocation(std::string_view exe_folder, bool exe_fold
     }
     config += "/quillom";
     return {ProfilePathIn(config), true};
+}
+
+ProfileLocation ProfileLocationFromOption(std::string_view file, std::string& error) {
+    namespace fs = std::filesystem;
+    const std::string shown(file);
+    std::error_code failed;
+    // Not normalised: "link/../x" means what the system makes of it.
+    const fs::path path = fs::absolute(fs::path(std::u8string(file.begin(), file.end())), failed);
+    if (failed) {
+        error = "quillom: cannot use the profile '" + shown + "': " + failed.message();
+        return {};
+    }
+    const auto utf8 = [](const fs::path& p) {
+        const std::u8string text = p.u8string();
+        return std::string(text.begin(), text.end());
+    };
+    if (path.filename().empty() || fs::is_directory(path, failed)) {
+        error = "quillom: cannot use the profile '" + shown + "': it is a folder";
+        return {};
+    }
+    if (!fs::is_directory(path.parent_path(), failed)) {
+        error = "quillom: cannot use the profile '" + shown + "': there is no folder '" +
+                utf8(path.parent_path()) + "'";
+        return {};
+    }
+    return {utf8(path), false, true};
 }
 
 #ifdef _WIN32

@@ -13,6 +13,8 @@ struct ProfileLocation {
     std::string path;
     // The folder holding the file may not exist yet: the first save creates it.
     bool create_folder = false;
+    // Named on the command line (--profile): the window says which file it is.
+    bool chosen = false;
 };
 
 // The choice itself, from plain values. `exe_folder` is the executable's folder and
@@ -30,5 +32,11 @@ ProfileLocation ChooseProfileLocation(std::string_view exe_folder, bool exe_fold
 // with the folder's access rights, the environment and, without HOME, the user's home from the
 // password database. On Windows always beside the executable.
 ProfileLocation ProfileLocationFor(std::string_view exe_folder);
+
+// The profile file named on the command line (UTF-8), made absolute against the current
+// folder so that the window names it in full; a symbolic link stays a link, so that saves
+// replace what it points to as they do at the default place. Its folder must exist, and the
+// name must not be a folder itself: otherwise `error` says so and the result's path is empty.
+ProfileLocation ProfileLocationFromOption(std::string_view file, std::string& error);
 
 } // namespace quillom

@@ -4,6 +4,8 @@
 #include "app/program.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QString>
 
 #include <filesystem>
 #include <iostream>
@@ -13,6 +15,16 @@
 #include "mainwindow/side_windows.h"
 #if defined(QUILLOM_WITH_SIDE_WINDOWS)
 #include "sidewindows/qt_side_windows.h"
+#endif
+
+#if defined(QUILLOM_WITH_X11)
+#include <QGuiApplication>
+#if QT_CONFIG(xcb)
+// Last: Xlib's macros (None, Bool, Status) would rename what Qt's headers declare.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#define QUILLOM_ACTIVATE_ON_X11
+#endif
 #endif
 
 namespace quillom {
@@ -37,6 +49,53 @@ std::unique_ptr<SideWindows> MakeSideWindows(bool wanted) {
     return std::make_unique<NoSideWindows>();
 }
 
+#if defined(QUILLOM_ACTIVATE_ON_X11)
+// Qt asks for the keyboard with the time of the last event it saw, which a focus change made
+// since then by another program outdates: the server (or a window manager that keeps programs
+// from taking the focus) refuses it. Asked again, for now: through the window manager, as a
+// request on the user's behalf (the user started the program again), or from the server
+// itself where no window manager runs.
+void ActivateOnX11(QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 != nullptr ? x11->display() : nullptr;
+    if (display == nullptr) {
+        return;
+    }
+    const auto id = ::Window(window.winId());
+    const ::Window root = DefaultRootWindow(display);
+    bool window_manager = false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != 0) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                               &after, &data) == Success) {
+            window_manager = items == 1;
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+    }
+    if (window_manager) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = id;
+        event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // a pager's request: the user's own
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else {
+        XRaiseWindow(display, id);
+        XSetInputFocus(display, id, RevertToParent, CurrentTime);
+    }
+    XFlush(display);
+}
+#endif
+
 } // namespace
 
 Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& profile,
@@ -50,6 +109,23 @@ Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& 
     // window whose timers are driven by hand is looked at after every tick.
     setup.stick_frame_ms = options.timers_run ? MainForm::kDisplayFrameMs : 0;
     window_ = std::make_unique<MainForm>(setup);
+    // A profile named on the command line is one of several a player keeps: the title says
+    // which one this window edits and saves.
+    if (profile.chosen) {
+        window_->setWindowTitle(window_->windowTitle() + QStringLiteral(" - ") +
+                                QDir::toNativeSeparators(QString::fromStdString(profile.path)));
+    }
+}
+
+void Program::BringToFront() {
+    MainForm& window = *window_;
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+#if defined(QUILLOM_ACTIVATE_ON_X11)
+    ActivateOnX11(window);
+#endif
 }
 
 Program::~Program() {

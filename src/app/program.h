@@ -38,6 +38,10 @@ public:
 
     MainForm& Window() { return *window_; }
 
+    // Shows the window (out of its minimised state), puts it above the others and gives it the
+    // keyboard: what a second start of the program asks for.
+    void BringToFront();
+
     // However `app` comes to quit, nothing the mapper holds stays down; and the program's end
     // (a confirmed close) leaves the event loop at once. A close without a question that could
     // not save the profile says so on standard error, since nobody may be at the window to see

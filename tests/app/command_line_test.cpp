@@ -16,6 +16,35 @@ CommandLine Parse(std::vector<const char*> args) {
     return ParseCommandLine(int(args.size()), args.data());
 }
 
+TEST(CommandLine, TakesAProfileFile) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string profile;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, "", ""},
+        {{"--profile", "warrior.txt"}, "warrior.txt", ""},
+        {{"--profile=/home/p/builds/mage.txt"}, "/home/p/builds/mage.txt", ""},
+        // A file whose name starts with a dash is still the option's value.
+        {{"--profile", "--odd name.txt", "--pad-layout=raw"}, "--odd name.txt", ""},
+        {{"--profile"}, "", "quillom: --profile needs a file name"},
+        {{"--profile="}, "", "quillom: --profile needs a file name"},
+        {{"--profile", ""}, "", "quillom: --profile needs a file name"},
+        {{"--profile=a", "--profile=b"}, "a", "quillom: --profile given more than once"},
+        {{"--profilex"}, "", "quillom: unknown option '--profilex'"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = Parse(c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(parsed.profile, c.profile) << shown;
+        EXPECT_EQ(parsed.error, c.error) << shown;
+        EXPECT_EQ(parsed.action,
+                  c.error.empty() ? CommandLine::Action::Run : CommandLine::Action::Fail)
+            << shown;
+    }
+}
+
 TEST(CommandLine, ParsesActionsLayoutsAndMistakes) {
     using Action = CommandLine::Action;
     struct Case {
@@ -103,11 +132,13 @@ TEST(CommandLine, LangChoosesTheWindowsLanguage) {
 
 TEST(CommandLine, PadLines) {
     PadListing xbox{true, "Xbox 360 Controller", true, 6, 11, 1};
-    PadListing stick{true, "Thrustmaster T.16000M", false, 4, 16, 1};
+    PadListing stick{true, "Thrustmaster T.16000M", false, 4, 16, 0};
+    PadListing pedal{true, "Pedal", false, 1, 1, 1};
     EXPECT_EQ(PadLine(0, xbox),
-              "0: Xbox 360 Controller (standard layout, 6 axes, 11 buttons, 1 hats)");
+              "0: Xbox 360 Controller (standard layout, 6 axes, 11 buttons, 1 hat)");
     EXPECT_EQ(PadLine(2, stick),
-              "2: Thrustmaster T.16000M (raw layout, 4 axes, 16 buttons, 1 hats)");
+              "2: Thrustmaster T.16000M (raw layout, 4 axes, 16 buttons, 0 hats)");
+    EXPECT_EQ(PadLine(1, pedal), "1: Pedal (raw layout, 1 axis, 1 button, 1 hat)");
     EXPECT_EQ(PadLine(3, PadListing{}), "3: no pad");
 }
 
@@ -138,8 +169,8 @@ TEST(CommandLine, AnswersWithoutAWindow) {
     EXPECT_EQ(help.out, UsageText());
     EXPECT_EQ(help.err, "");
     // The usage names every option.
-    for (const char* option :
-         {"--pad-layout=standard", "--pad-layout=raw", "--list-pads", "--help", "--version"}) {
+    for (const char* option : {"--pad-layout=standard", "--pad-layout=raw", "--profile=FILE",
+                               "--list-pads", "--help", "--version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
 

@@ -121,5 +121,48 @@ TEST(ProfileLocationFor, ReadsTheFolderAndTheEnvironment) {
     fs::remove_all(folder);
 }
 
+// --profile FILE: made absolute against the current folder, taken wherever its folder exists
+// (the file itself may be missing, or a link), refused with a message naming what is wrong.
+TEST(ProfileLocationFromOption, NeedsAnExistingFolderAndNotAFolder) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("quillom-option-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "builds");
+    fs::create_symlink(folder / "builds" / "real.txt", folder / "link.txt");
+    const std::string base = folder.string();
+    const fs::path old_current = fs::current_path();
+    fs::current_path(folder);
+    struct Case {
+        std::string file;
+        std::string path;  // "" when refused
+        std::string error; // the message's end, when refused
+    };
+    const Case cases[] = {
+        {base + "/builds/warrior.txt", base + "/builds/warrior.txt", ""},
+        {"builds/法师.txt", base + "/builds/法师.txt", ""},
+        {"mage.txt", base + "/mage.txt", ""},
+        // The link stays, so that saves replace what it points to.
+        {"link.txt", base + "/link.txt", ""},
+        {base + "/gone/warrior.txt", "", "there is no folder '" + base + "/gone'"},
+        {"gone/warrior.txt", "", "there is no folder '" + base + "/gone'"},
+        {"builds", "", "it is a folder"},
+        {"builds/", "", "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const ProfileLocation got = ProfileLocationFromOption(c.file, error);
+        EXPECT_EQ(got.path, c.path) << c.file;
+        EXPECT_EQ(got.chosen, !c.path.empty()) << c.file;
+        EXPECT_FALSE(got.create_folder) << c.file;
+        if (c.path.empty()) {
+            EXPECT_EQ(error, "quillom: cannot use the profile '" + c.file + "': " + c.error);
+        } else {
+            EXPECT_EQ(error, "") << c.file;
+        }
+    }
+    fs::current_path(old_current);
+    fs::remove_all(folder);
+}
+
 } // namespace
 } // namespace quillom

@@ -131,6 +131,11 @@ protected:
         std::string pattern = std::string(QUILLOM_TEST_WORK_DIR) + "/program-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
         folder_ = pattern;
+        // A runtime folder of its own: programs of other tests running beside this one are
+        // not this one's first start.
+        runtime_ = folder_ / "run";
+        ASSERT_TRUE(fs::create_directory(runtime_));
+        fs::permissions(runtime_, fs::perms::owner_all);
         program_ = folder_ / "quillom";
         std::error_code link_error;
         fs::create_hard_link(QUILLOM_PROGRAM, program_, link_error);
@@ -157,7 +162,7 @@ protected:
         } else if (HasFailure()) {
             std::cerr << "--- the program wrote:\n" << program_run_.Err();
         }
-        for (int* end : {&program_end_, &guard_end_}) {
+        for (int* end : {&program_end_, &guard_end_, &other_end_}) {
             if (*end >= 0) {
                 close(*end);
             }
@@ -178,7 +183,30 @@ protected:
         if (!wrapper.empty()) {
             argv.insert(argv.begin(), wrapper);
         }
+        std::string error;
+        ASSERT_TRUE(program_run_.Start(argv, Env(more), error)) << error;
+        for (int* end : {&program_end_, &guard_end_}) {
+            if (*end >= 0) {
+                close(*end);
+                *end = -1;
+            }
+        }
+        program_end_ = PidEndFd(program_run_.Pid());
+        ASSERT_GE(program_end_, 0) << std::strerror(errno);
+        ASSERT_TRUE(
+            WaitUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
+        ASSERT_TRUE(program_run_.Running()) << "the program ended before it held the key";
+        ASSERT_TRUE(Key1Down());
+        guard_ = ChildOf(program_run_.Pid(), true);
+        ASSERT_GT(guard_, 0) << "the program has no guard process";
+        guard_end_ = PidEndFd(guard_);
+        ASSERT_GE(guard_end_, 0) << std::strerror(errno);
+    }
+
+    // The environment the program runs in, with `more` added.
+    test::EnvChanges Env(const test::EnvChanges& more = {}) const {
         test::EnvChanges env = {
+            {"XDG_RUNTIME_DIR", runtime_.string()},
             {"DISPLAY", xvfb_.Display()},
             {"QT_QPA_PLATFORM", std::nullopt},
             {"WAYLAND_DISPLAY", std::nullopt},
@@ -192,19 +220,26 @@ protected:
             // The browser's sandbox check would refuse to start the panel as root.
             {"QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"},
         };
-        env.insert(more.begin(), more.end());
+        for (const auto& [name, value] : more) {
+            env[name] = value;
+        }
+        return env;
+    }
+
+    // Starts the program again beside the running one and waits for its end: its status, or
+    // nullopt when it did not end in time.
+    std::optional<int> StartAgain(const std::vector<std::string>& args = {"--pad-layout=raw"}) {
+        std::vector<std::string> argv = {program_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
         std::string error;
-        ASSERT_TRUE(program_run_.Start(argv, env, error)) << error;
-        program_end_ = PidEndFd(program_run_.Pid());
-        ASSERT_GE(program_end_, 0) << std::strerror(errno);
-        ASSERT_TRUE(
-            WaitUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
-        ASSERT_TRUE(program_run_.Running()) << "the program ended before it held the key";
-        ASSERT_TRUE(Key1Down());
-        guard_ = ChildOf(program_run_.Pid(), true);
-        ASSERT_GT(guard_, 0) << "the program has no guard process";
-        guard_end_ = PidEndFd(guard_);
-        ASSERT_GE(guard_end_, 0) << std::strerror(errno);
+        if (!second_run_.Start(argv, Env(), error)) {
+            ADD_FAILURE() << error;
+            return std::nullopt;
+        }
+        other_end_ = PidEndFd(second_run_.Pid());
+        std::optional<int> status;
+        WaitUntil([&] { return (status = second_run_.Ended()).has_value(); }, kStartLimit);
+        return status;
     }
 
     // Checks `done` whenever something happens that may change it (a key going down or up,
@@ -214,7 +249,8 @@ protected:
         for (;;) {
             while (XPending(witness_) > 0) {
                 XEvent event;
-                XNextEvent(witness_, &event); // only a wake-up: `done` asks the server itself
+                XNextEvent(witness_, &event); // a wake-up: `done` asks the server itself
+                CountKey1(event);
             }
             if (done()) {
                 return true;
@@ -227,10 +263,11 @@ protected:
             if (left.count() <= 0) {
                 return false;
             }
-            int* const ends[] = {&program_end_, &guard_end_};
+            int* const ends[] = {&program_end_, &guard_end_, &other_end_};
             pollfd watched[] = {{ConnectionNumber(witness_), POLLIN, 0},
                                 {*ends[0], POLLIN, 0},
-                                {*ends[1], POLLIN, 0}};
+                                {*ends[1], POLLIN, 0},
+                                {*ends[2], POLLIN, 0}};
             if (poll(watched, std::size(watched), int(left.count())) < 0 && errno != EINTR) {
                 return false;
             }
@@ -242,6 +279,24 @@ protected:
                 }
             }
         }
+    }
+
+    // Counts key 1's raw presses and releases, as the server took them.
+    void CountKey1(XEvent& event) {
+        if (event.type != GenericEvent || !XGetEventData(witness_, &event.xcookie)) {
+            return;
+        }
+        const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+        // Each key event comes once from the device that made it and once more through the
+        // keyboard it is attached to: the first is counted.
+        if (raw->detail == key_1_ && raw->deviceid == raw->sourceid) {
+            if (event.xcookie.evtype == XI_RawKeyPress) {
+                ++key_1_presses_;
+            } else if (event.xcookie.evtype == XI_RawKeyRelease) {
+                ++key_1_releases_;
+            }
+        }
+        XFreeEventData(witness_, &event.xcookie);
     }
 
     // The guard ends with the program, whatever ended it.
@@ -264,6 +319,84 @@ protected:
     }
 
     bool ProfileSaved() const { return fs::exists(folder_ / "TheSets.txt"); }
+
+    // The top-level windows of the program's (their class is "quillom"), bottom to top.
+    std::vector<Window> ProgramWindows() const {
+        std::vector<Window> found;
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(witness_, DefaultRootWindow(witness_), &root, &parent, &children, &count) ==
+            0) {
+            return found;
+        }
+        for (unsigned i = 0; i < count; ++i) {
+            XClassHint hint{};
+            XWindowAttributes attributes{};
+            if (XGetClassHint(witness_, children[i], &hint) != 0) {
+                if (std::string(hint.res_class) == "quillom" &&
+                    XGetWindowAttributes(witness_, children[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable) {
+                    found.push_back(children[i]);
+                }
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    // The top-level window above all others.
+    Window TopWindow() const {
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        Window top = None;
+        if (XQueryTree(witness_, DefaultRootWindow(witness_), &root, &parent, &children, &count) !=
+                0 &&
+            count > 0) {
+            for (unsigned i = count; i-- > 0 && top == None;) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(witness_, children[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable) {
+                    top = children[i];
+                }
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return top;
+    }
+
+    // Whether the keyboard's focus is on `window` or inside it.
+    bool FocusWithin(Window window) const {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(witness_, &focus, &revert);
+        while (focus != None && focus != PointerRoot) {
+            if (focus == window) {
+                return true;
+            }
+            Window root = None;
+            Window parent = None;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(witness_, focus, &root, &parent, &children, &count) == 0) {
+                return false;
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            focus = parent == root ? None : parent;
+        }
+        return false;
+    }
 
     // A top-level window of the program's (its class is "quillom"), or None.
     Window ProgramWindow() const {
@@ -297,13 +430,19 @@ protected:
     KeyCode key_1_ = 0;
     fs::path folder_;
     fs::path program_;
+    fs::path runtime_;
     test::ChildProcess program_run_;
+    // A start beside the running program.
+    test::ChildProcess second_run_;
+    int key_1_presses_ = 0;
+    int key_1_releases_ = 0;
     pid_t guard_ = -1;
     // The web panel's stand-in, when a test has it outlive the program.
     pid_t panel_ = -1;
     // Readable once the program or its guard has ended.
     int program_end_ = -1;
     int guard_end_ = -1;
+    int other_end_ = -1;
 };
 
 // Nothing of the program runs at a SIGKILL, and the X server keeps the key down: the guard
@@ -466,6 +605,115 @@ TEST_F(ProgramOnX, AtRestItSleepsOnThePadsNodeAndWakesOnEachChange) {
     ASSERT_EQ(pad.Ask("idle 100"), "idle") << "the program polls on at rest";
     ASSERT_EQ(pad.Ask("button 0 1").rfind("applied", 0), 0u);
     EXPECT_TRUE(WaitUntil([&] { return Key1Down(); }, kEndLimit)) << "the press was lost";
+}
+
+// A second start brings the running window to the front (shown, above the others, with the
+// keyboard) and ends with status 0: one window, and one key event for each change of the pad.
+// --help, --version and --list-pads answer beside the running program as always.
+TEST_F(ProgramOnX, ASecondStartBringsTheWindowToTheFrontAndEnds) {
+    PadPipes pad(folder_);
+    StartHoldingKey1({}, pad.Env());
+    ASSERT_EQ(pad.Receive(), "ready");
+    const Window window = ProgramWindow();
+    ASSERT_NE(window, None);
+    // A window of the witness's covers the program's and takes the keyboard.
+    const Window cover =
+        XCreateSimpleWindow(witness_, DefaultRootWindow(witness_), 0, 0, 1280, 1024, 0, 0, 0);
+    XSelectInput(witness_, DefaultRootWindow(witness_), SubstructureNotifyMask);
+    XSelectInput(witness_, window, FocusChangeMask | StructureNotifyMask);
+    XMapRaised(witness_, cover);
+    XSync(witness_, False);
+    XSetInputFocus(witness_, cover, RevertToPointerRoot, CurrentTime);
+    XSync(witness_, False);
+    ASSERT_EQ(TopWindow(), cover);
+    ASSERT_FALSE(FocusWithin(window));
+
+    EXPECT_EQ(StartAgain(), std::optional<int>(0)) << second_run_.Err();
+    EXPECT_EQ(second_run_.Err(), "");
+    EXPECT_TRUE(WaitUntil([&] { return TopWindow() == window && FocusWithin(window); }, kEndLimit))
+        << "the running window did not come to the front";
+    EXPECT_EQ(ProgramWindows().size(), 1u);
+    EXPECT_TRUE(program_run_.Running());
+
+    const test::EnvChanges env = Env();
+    const test::Finished help = test::RunToEnd({program_.string(), "--help"}, env);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: quillom", 0), 0u) << help.out;
+    const test::Finished version = test::RunToEnd({program_.string(), "--version"}, env);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("quillom ", 0), 0u) << version.out;
+    const test::Finished pads = test::RunToEnd({program_.string(), "--list-pads"}, env);
+    EXPECT_EQ(pads.status, 0) << pads.err;
+    EXPECT_EQ(pads.out.rfind("0: ", 0), 0u) << pads.out;
+
+    // Pressed and released again from rest: one press and one release reach the server.
+    ASSERT_EQ(pad.Ask("button 0 0").rfind("applied", 0), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return !Key1Down(); }, kEndLimit)) << "the release was lost";
+    XSync(witness_, False);
+    WaitUntil([] { return true; }, kEndLimit); // takes in what came before
+    key_1_presses_ = 0;
+    key_1_releases_ = 0;
+    ASSERT_EQ(pad.Ask("button 0 1").rfind("applied", 0), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return Key1Down() && key_1_presses_ > 0; }, kEndLimit))
+        << "the press was lost";
+    ASSERT_EQ(pad.Ask("button 0 0").rfind("applied", 0), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return !Key1Down() && key_1_releases_ > 0; }, kEndLimit));
+    XSync(witness_, False);
+    WaitUntil([] { return true; }, kEndLimit);
+    EXPECT_EQ(key_1_presses_, 1);
+    EXPECT_EQ(key_1_releases_, 1);
+    XDestroyWindow(witness_, cover);
+}
+
+// A first program killed outright leaves its socket behind; the next start runs all the same,
+// and answers a start after it.
+TEST_F(ProgramOnX, AFirstStartKilledOutrightDoesNotStopTheNext) {
+    StartHoldingKey1();
+    EXPECT_EQ(program_run_.Stop(SIGKILL), 128 + SIGKILL);
+    ASSERT_TRUE(WaitUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
+    ASSERT_TRUE(fs::is_socket(runtime_ / "quillom.socket")) << "no socket was left behind";
+
+    StartHoldingKey1();
+    EXPECT_EQ(StartAgain(), std::optional<int>(0)) << second_run_.Err();
+    EXPECT_EQ(ProgramWindows().size(), 1u);
+}
+
+// A second start that names another profile still only brings the running window to the front,
+// and says which profile that window uses.
+TEST_F(ProgramOnX, ASecondStartWithAnotherProfileSaysWhichIsInUse) {
+    StartHoldingKey1();
+    const fs::path other = folder_ / "mage.txt";
+    EXPECT_EQ(StartAgain({"--pad-layout=raw", "--profile", other.string()}), std::optional<int>(0));
+    EXPECT_EQ(second_run_.Err(), "quillom: Quillom is already running, with the profile '" +
+                                     (folder_ / "TheSets.txt").string() + "'; close it to use '" +
+                                     other.string() + "'\n");
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_EQ(ProgramWindows().size(), 1u);
+}
+
+// --profile FILE: the window's title names the file, and the close saves there (the file made
+// at that first save), not at the default place.
+TEST_F(ProgramOnX, AProfileNamedOnTheCommandLineIsTheOneSaved) {
+    const fs::path builds = folder_ / "builds";
+    ASSERT_TRUE(fs::create_directory(builds));
+    const fs::path warrior = builds / "warrior.txt";
+    std::string error;
+    ASSERT_TRUE(program_run_.Start(
+        {program_.string(), "--pad-layout=raw", "--profile=" + warrior.string()}, Env(), error))
+        << error;
+    program_end_ = PidEndFd(program_run_.Pid());
+    ASSERT_TRUE(
+        WaitUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
+    const Window window = ProgramWindow();
+    ASSERT_NE(window, None);
+    char* name = nullptr;
+    ASSERT_NE(XFetchName(witness_, window, &name), 0);
+    EXPECT_EQ(std::string(name), "Quillom_V1.07 - " + warrior.string());
+    XFree(name);
+    kill(program_run_.Pid(), SIGTERM);
+    EXPECT_EQ(WaitForEnd(), std::optional<int>(0)) << program_run_.Err();
+    EXPECT_TRUE(fs::is_regular_file(warrior));
+    EXPECT_FALSE(ProfileSaved());
 }
 
 } // namespace

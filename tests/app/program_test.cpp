@@ -3,10 +3,13 @@
 // with no display at all, and the message when there is no X display to run on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "child_process.h"
 
@@ -15,6 +18,34 @@ namespace {
 
 // No display of any kind: what the program answers then needs none.
 const test::EnvChanges kNoDisplay = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+
+// A runtime folder of the test's own (mkdtemp makes it private), so that a program started
+// here never finds another test's program running.
+class PrivateRuntime {
+public:
+    PrivateRuntime() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quillom-runtime-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~PrivateRuntime() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    PrivateRuntime(const PrivateRuntime&) = delete;
+    PrivateRuntime& operator=(const PrivateRuntime&) = delete;
+
+    test::EnvChanges NoDisplay() const {
+        test::EnvChanges env = kNoDisplay;
+        env["XDG_RUNTIME_DIR"] = path_.string();
+        return env;
+    }
+
+private:
+    std::filesystem::path path_;
+};
 
 test::Finished Quillom(std::vector<std::string> args, const test::EnvChanges& env = kNoDisplay) {
     args.insert(args.begin(), QUILLOM_PROGRAM);
@@ -54,8 +85,11 @@ TEST(Program, AnUnknownOptionIsNamedThenTheUsageExitTwo) {
 }
 
 TEST(Program, ListsPadsWithoutAnyDisplay) {
-    const std::regex pad_line(
-        R"(^(\d): (no pad|.* \((standard|raw) layout, \d+ axes, \d+ buttons, \d+ hats\))$)");
+    // A count of one in the singular, any other in the plural.
+    const std::string many = R"((?:[02-9]|\d\d+) )";
+    const std::regex pad_line(std::string(R"(^(\d): (no pad|.* \((standard|raw) layout, )") +
+                              "(1 axis|" + many + "axes), (1 button|" + many + "buttons), (1 hat|" +
+                              many + R"(hats)\))$)");
     for (const char* layout : {"--pad-layout=standard", "--pad-layout=raw"}) {
         const test::Finished listed = Quillom({"--list-pads", layout});
         EXPECT_EQ(listed.status, 0) << listed.err;
@@ -74,12 +108,30 @@ TEST(Program, ListsPadsWithoutAnyDisplay) {
 }
 
 TEST(Program, WithoutAnXDisplayItSaysWhatItNeeds) {
-    const test::Finished run = Quillom({});
+    const PrivateRuntime runtime;
+    const test::Finished run = Quillom({}, runtime.NoDisplay());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "Quillom needs an X server, or Xwayland in a Wayland session, and DISPLAY is not "
               "set.\n");
+}
+
+// A profile whose folder is missing, or that names a folder, stops the start at once, before
+// anything needs a display, with the reason and status 2.
+TEST(Program, AProfileWithoutItsFolderStopsTheStart) {
+    const PrivateRuntime runtime;
+    const std::string missing = "/nonexistent-quillom-folder/warrior.txt";
+    const test::Finished gone = Quillom({"--profile", missing}, runtime.NoDisplay());
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_EQ(gone.out, "");
+    EXPECT_EQ(gone.err, "quillom: cannot use the profile '" + missing +
+                            "': there is no folder '/nonexistent-quillom-folder'\n");
+
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const test::Finished is_folder = Quillom({"--profile=" + folder}, runtime.NoDisplay());
+    EXPECT_EQ(is_folder.status, 2);
+    EXPECT_EQ(is_folder.err, "quillom: cannot use the profile '" + folder + "': it is a folder\n");
 }
 
 } // namespace

@@ -150,6 +150,7 @@ protected:
         // is unloaded before it runs. The in-process suites check the program's own leaks.
         std::vector<std::string> env = {
             "HOME=" + home_.string(),
+            "XDG_RUNTIME_DIR=" + (work_ / "run").string(),
             std::string("DISPLAY=") + std::getenv("DISPLAY"),
             "PATH=/usr/bin:/bin",
             "LANG=C.UTF-8",
@@ -246,6 +247,11 @@ TEST_P(InstalledProgram, SavesItsProfileWhereThePlayerCanWrite) {
     ASSERT_TRUE(fs::create_directory(home_));
     ASSERT_EQ(chown(home_.c_str(), player_.uid, player_.gid), 0);
     fs::permissions(home_, fs::perms::owner_all, fs::perm_options::replace);
+    // The player's runtime folder, as a desktop session makes it: the program's lock there is
+    // this test's alone.
+    ASSERT_TRUE(fs::create_directory(work_ / "run"));
+    ASSERT_EQ(chown((work_ / "run").c_str(), player_.uid, player_.gid), 0);
+    fs::permissions(work_ / "run", fs::perms::owner_all, fs::perm_options::replace);
 
     std::string error;
     ASSERT_TRUE(xvfb_.Start("1280x1024x24", error)) << error;
