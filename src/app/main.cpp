@@ -30,13 +30,7 @@
 
 // Last: windows.h defines macros (Yield, among others) that would rename the program's own.
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "host/windows/windows_api.h"
 
 #include <shellapi.h>
 #endif

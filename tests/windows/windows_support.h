@@ -6,13 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "host/windows/windows_api.h"
 
 namespace quillom::test {
 

@@ -10,13 +10,7 @@
 #include <string>
 #include <type_traits>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "host/windows/windows_api.h"
 
 #include <mmsystem.h>
 
