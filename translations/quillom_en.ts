@@ -247,4 +247,31 @@ Quit without saving the settings?</translation>
         <translation>Press a pad button for the right click</translation>
     </message>
 </context>
+<context>
+    <name>quillom::WebPanel</name>
+    <message>
+        <source>网页面板已不存在</source>
+        <translation>The web panel is gone</translation>
+    </message>
+    <message>
+        <source>网页面板未启动：浏览器组件不能以 root 身份在沙盒中运行</source>
+        <translation>Web panel not started: the browser component cannot run in its sandbox as root</translation>
+    </message>
+    <message>
+        <source>网页面板未启动：找不到浏览器程序 %1</source>
+        <translation>Web panel not started: browser program %1 not found</translation>
+    </message>
+    <message>
+        <source>网页面板未启动：%1</source>
+        <translation>Web panel not started: %1</translation>
+    </message>
+    <message>
+        <source>网页地址无效（%1）：%2</source>
+        <translation>Invalid web address (%1): %2</translation>
+    </message>
+    <message>
+        <source>网页地址不完整（%1）：缺少协议</source>
+        <translation>Incomplete web address (%1): no scheme</translation>
+    </message>
+</context>
 </TS>

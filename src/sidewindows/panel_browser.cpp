@@ -4,6 +4,7 @@
 #include "sidewindows/panel_browser.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -218,7 +219,7 @@ QString PanelBrowser::Navigate(const QString& address) {
         return wrong;
     }
     if (page_ == nullptr) {
-        return QString::fromUtf8("网页面板已不存在");
+        return QCoreApplication::translate("quillom::WebPanel", "网页面板已不存在");
     }
     OwnPage()->LoadOwn(QUrl(address, QUrl::StrictMode));
     TimeLoad();

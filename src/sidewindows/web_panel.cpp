@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QWindow>
 
@@ -32,7 +33,8 @@ QString WebEngineCannotStart() {
         qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0 ||
         qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
     if (geteuid() == 0 && !sandbox_off) {
-        return QString::fromUtf8("网页面板未启动：浏览器组件不能以 root 身份在沙盒中运行");
+        return QCoreApplication::translate(
+            "quillom::WebPanel", "网页面板未启动：浏览器组件不能以 root 身份在沙盒中运行");
     }
 #endif
     return {};
@@ -73,12 +75,15 @@ QString WebPanel::Navigate(const QString& address) {
     }
     if (browser_.state() == QProcess::NotRunning) {
         if (!QFileInfo(browser_program_).isExecutable()) {
-            return QString::fromUtf8("网页面板未启动：找不到浏览器程序 %1").arg(browser_program_);
+            return QCoreApplication::translate("quillom::WebPanel",
+                                               "网页面板未启动：找不到浏览器程序 %1")
+                .arg(browser_program_);
         }
         browser_lines_.Clear();
         browser_.start(browser_program_, {});
         if (!browser_.waitForStarted(10000)) {
-            return QString::fromUtf8("网页面板未启动：%1").arg(browser_.errorString());
+            return QCoreApplication::translate("quillom::WebPanel", "网页面板未启动：%1")
+                .arg(browser_.errorString());
         }
     }
     browser_.write(panel_protocol::Line(panel_protocol::Load{address}));

@@ -3,6 +3,7 @@
 // and the lines they exchange.
 #include "sidewindows/web_panel_protocol.h"
 
+#include <QCoreApplication>
 #include <QLatin1String>
 #include <QStringList>
 #include <QUrl>
@@ -12,10 +13,12 @@ namespace quillom {
 QString CheckPanelAddress(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid()) {
-        return QString::fromUtf8("网页地址无效（%1）：%2").arg(address, url.errorString());
+        return QCoreApplication::translate("quillom::WebPanel", "网页地址无效（%1）：%2")
+            .arg(address, url.errorString());
     }
     if (url.isRelative()) {
-        return QString::fromUtf8("网页地址不完整（%1）：缺少协议").arg(address);
+        return QCoreApplication::translate("quillom::WebPanel", "网页地址不完整（%1）：缺少协议")
+            .arg(address);
     }
     return {};
 }
