@@ -127,6 +127,17 @@ public:
         XTestFakeMotionEvent(outer_, -1, x_ + x, y_ + y, CurrentTime);
         XSync(outer_, False);
     }
+    // Takes the pointer off Weston's output window, to the outer screen's far corner. Weston's
+    // X11 backend learns where the pointer is only as it enters the window; inside, it follows
+    // each motion as a step from the last one. A window mapped under a pointer that stands still
+    // gets no entry it can use, and Weston then puts its pointer at the output's corner; an
+    // entry puts it right.
+    void MoveOff() {
+        const int screen = DefaultScreen(outer_);
+        XTestFakeMotionEvent(outer_, -1, DisplayWidth(outer_, screen) - 1,
+                             DisplayHeight(outer_, screen) - 1, CurrentTime);
+        XSync(outer_, False);
+    }
     void Click() {
         XTestFakeButtonEvent(outer_, Button1, True, CurrentTime);
         XTestFakeButtonEvent(outer_, Button1, False, CurrentTime);
@@ -135,12 +146,14 @@ public:
     // Moves over an X window at (x, y) and waits until Xwayland has followed: from then on no
     // motion of the session's pointer is still on its way to Xwayland. (Keep well inside the
     // window: near its edges the compositor's idea of where the window is can differ.) The
-    // move is made again until then, from a pixel beside the place (a motion to where the
-    // pointer already is moves nothing): a window just mapped may not be on the compositor's
-    // screen yet on a busy machine, and a motion over the desktop never reaches Xwayland.
+    // move is made again until then, each time entering Weston's window anew and from a pixel
+    // beside the place (a motion to where the pointer already is moves nothing): a window just
+    // mapped may not be on the compositor's screen yet on a busy machine, and a motion over the
+    // desktop never reaches Xwayland.
     bool MoveOverXWindowTo(const Witness& witness, int x, int y) {
         return test::WaitUntil(
             [&] {
+                MoveOff();
                 MoveTo(x + 1, y);
                 MoveTo(x, y);
                 return witness.PointerPlace() == std::make_pair(x, y);
@@ -174,6 +187,7 @@ bool ClickToFocus(const Witness& witness, Window w) {
     clock.start();
     while (!focused() && clock.elapsed() < 60000) {
         const auto [wx, wy] = witness.RootPosition(w);
+        pointer.MoveOff();
         pointer.MoveTo(wx + 5, wy + 5);
         pointer.Click();
         QElapsedTimer attempt;
@@ -485,7 +499,9 @@ int main(int argc, char** argv) {
     std::string error;
     quillom::test::XvfbServer outer;
     if (wanted == "x11") {
-        if (!outer.Start("1280x1024x24", error)) {
+        // Larger than Weston's output window (1280x1024 at the top left), so that the session's
+        // pointer can leave it and enter it again.
+        if (!outer.Start("1344x1088x24", error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
