@@ -5,14 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -150,15 +147,8 @@ TEST_F(ProfileKeep, ACopyFailingHalfWayLeavesTheFileAsItWas) {
     const std::string broken = FirstLines(kDistinctText, 45) + std::string(10000, 'x');
     WriteBytes(file_, broken);
 
-    rlimit old_limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit small = old_limit;
-    small.rlim_cur = 2000;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const WriteResult saved = SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy);
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    WriteResult saved;
+    ASSERT_NO_FATAL_FAILURE(SaveWithFileLimit(2000, OldProfile::kKeepCopy, saved));
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(saved.Error(), std::errc::file_too_large) << saved.Error().message();
@@ -173,22 +163,7 @@ TEST_F(ProfileKeep, ACopyFailingHalfWayLeavesTheFileAsItWas) {
 TEST_F(ProfileKeep, ACopyCutShortLeavesNoBackupNameBehind) {
     const std::string broken = FirstLines(kDistinctText, 45) + std::string(10000, 'x');
     WriteBytes(file_, broken);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit no_core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &no_core);
-        rlimit small{};
-        ::getrlimit(RLIMIT_FSIZE, &small);
-        small.rlim_cur = 2000;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        std::signal(SIGXFSZ, SIG_DFL);
-        (void)SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    ASSERT_NO_FATAL_FAILURE(SaveKilledAfter(2000, OldProfile::kKeepCopy));
     const Names left = FolderEntries();
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left[0], "TheSets.txt");

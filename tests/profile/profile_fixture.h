@@ -15,8 +15,15 @@
 #include <vector>
 
 #include <unistd.h>
+#ifndef _WIN32
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 #include "engine/mapper_state.h"
+#include "profile/profile.h"
 
 namespace quillom {
 
@@ -263,6 +270,45 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+
+#ifndef _WIN32
+    // Saves the default profile as on a disk that fills up once `bytes` bytes are in one file:
+    // the file size limit stops the write (even for root), its signal ignored. The limit and
+    // the signal's handling are as they were afterwards.
+    void SaveWithFileLimit(rlim_t bytes, OldProfile old, WriteResult& saved) {
+        rlimit old_limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        rlimit small = old_limit;
+        small.rlim_cur = bytes;
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        saved = SaveSettings(file_, DefaultState(), old);
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+    }
+
+    // Saves the default profile in a child process that the file size limit's signal, with its
+    // default action and no core dump, ends once it has written `bytes` bytes to one file. Fails
+    // unless that signal ended it.
+    void SaveKilledAfter(rlim_t bytes, OldProfile old) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            rlimit small{};
+            ::getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::signal(SIGXFSZ, SIG_DFL);
+            (void)SaveSettings(file_, DefaultState(), old);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    }
+#endif
 
     fs::path folder_;
     fs::path file_;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +12,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -88,15 +85,8 @@ TEST_F(ProfileSave, WriteFailingHalfWayKeepsTheOldProfile) {
     WriteBytes(file_, kDistinctText);
     ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
 
-    rlimit old_limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit small = old_limit;
-    small.rlim_cur = 100;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const WriteResult saved = SaveSettings(file_, DefaultState());
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    WriteResult saved;
+    ASSERT_NO_FATAL_FAILURE(SaveWithFileLimit(100, OldProfile::kReplace, saved));
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(saved.Error(), std::errc::file_too_large) << saved.Error().message();
@@ -200,22 +190,7 @@ TEST_F(ProfileSave, StartUpRemovesTheTemporaryFilesOfInterruptedSavesOnly) {
 // untouched, and the next start-up removes the leftover.
 TEST_F(ProfileSave, WhatAKilledSaveLeavesIsRemovedAtTheNextStart) {
     WriteBytes(file_, kDistinctText);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit no_core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &no_core);
-        rlimit small{};
-        ::getrlimit(RLIMIT_FSIZE, &small);
-        small.rlim_cur = 100;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        std::signal(SIGXFSZ, SIG_DFL);
-        (void)SaveSettings(file_, DefaultState());
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    ASSERT_NO_FATAL_FAILURE(SaveKilledAfter(100, OldProfile::kReplace));
     const Names left = FolderEntries();
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[1].substr(0, 16), "TheSets.txt.tmp-");
