@@ -212,11 +212,7 @@ void MainForm::RunStartup() {
         (void)profile_.Load(s_);
     });
     RunStartupStep([this] { ShowProfile(); });
-    RunStartupStep([this] {
-        const std::string_view unit = FieldRow(&MapperState::MouseSpeed).unit;
-        TextMsPeed->setText(QString::number(HScrollMouseSpeed->value()) +
-                            QString::fromUtf8(unit.data(), qsizetype(unit.size())));
-    });
+    RunStartupStep([this] { ShowBarValue(*HScrollMouseSpeed); });
     RunStartupStep([this] {
         Picture3->move(50, 220);
         Picture3->hide();

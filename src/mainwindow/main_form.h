@@ -222,6 +222,8 @@ private:
     void OptionSelected(const Binding& row);
     void BarChanged(const Binding& row, int value);
     void ShowBarValue(const Binding& row, int value);
+    // The bar's value into its value box.
+    void ShowBarValue(const QScrollBar& bar);
     void ShowStickRoles();
     void SimulateAlwaysChanged();
     void DpadMovesChanged();

@@ -114,6 +114,14 @@ void MainForm::ShowBarValue(const Binding& row, int value) {
         ->setText(QString::number(value) + QString::fromUtf8(unit.data(), qsizetype(unit.size())));
 }
 
+void MainForm::ShowBarValue(const QScrollBar& bar) {
+    for (const Binding& row : Bindings()) {
+        if (row.kind == ControlKind::kBar && BoundControl(row, 0) == &bar) {
+            ShowBarValue(row, bar.value());
+        }
+    }
+}
+
 void MainForm::SelectOption(const Binding& row) {
     // Selecting an option from code runs its handler even when it is already selected.
     auto* option = qobject_cast<QRadioButton*>(BoundControl(row, 0));
