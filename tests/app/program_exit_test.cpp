@@ -320,58 +320,61 @@ protected:
 
     bool ProfileSaved() const { return fs::exists(folder_ / "TheSets.txt"); }
 
-    // The top-level windows of the program's (their class is "quillom"), bottom to top.
-    std::vector<Window> ProgramWindows() const {
-        std::vector<Window> found;
+    // The top-level windows, bottom to top.
+    std::vector<Window> TopLevelWindows() const {
         Window root = None;
         Window parent = None;
         Window* children = nullptr;
         unsigned count = 0;
-        if (XQueryTree(witness_, DefaultRootWindow(witness_), &root, &parent, &children, &count) ==
+        std::vector<Window> windows;
+        if (XQueryTree(witness_, DefaultRootWindow(witness_), &root, &parent, &children, &count) !=
             0) {
-            return found;
-        }
-        for (unsigned i = 0; i < count; ++i) {
-            XClassHint hint{};
-            XWindowAttributes attributes{};
-            if (XGetClassHint(witness_, children[i], &hint) != 0) {
-                if (std::string(hint.res_class) == "quillom" &&
-                    XGetWindowAttributes(witness_, children[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable) {
-                    found.push_back(children[i]);
-                }
-                XFree(hint.res_name);
-                XFree(hint.res_class);
-            }
+            windows.assign(children, children + count);
         }
         if (children != nullptr) {
             XFree(children);
+        }
+        return windows;
+    }
+
+    bool Viewable(Window window) const {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(witness_, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+
+    // Whether the window is the program's: its class is "quillom".
+    bool OfProgram(Window window) const {
+        XClassHint hint{};
+        if (XGetClassHint(witness_, window, &hint) == 0) {
+            return false;
+        }
+        const bool ours = std::string(hint.res_class) == "quillom";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return ours;
+    }
+
+    // The program's top-level windows that are shown, bottom to top.
+    std::vector<Window> ProgramWindows() const {
+        std::vector<Window> found;
+        for (Window window : TopLevelWindows()) {
+            if (OfProgram(window) && Viewable(window)) {
+                found.push_back(window);
+            }
         }
         return found;
     }
 
     // The top-level window above all others.
     Window TopWindow() const {
-        Window root = None;
-        Window parent = None;
-        Window* children = nullptr;
-        unsigned count = 0;
-        Window top = None;
-        if (XQueryTree(witness_, DefaultRootWindow(witness_), &root, &parent, &children, &count) !=
-                0 &&
-            count > 0) {
-            for (unsigned i = count; i-- > 0 && top == None;) {
-                XWindowAttributes attributes{};
-                if (XGetWindowAttributes(witness_, children[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable) {
-                    top = children[i];
-                }
+        const std::vector<Window> windows = TopLevelWindows();
+        for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+            if (Viewable(*w)) {
+                return *w;
             }
         }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return top;
+        return None;
     }
 
     // Whether the keyboard's focus is on `window` or inside it.
@@ -398,31 +401,14 @@ protected:
         return false;
     }
 
-    // A top-level window of the program's (its class is "quillom"), or None.
+    // A top-level window of the program's, or None.
     Window ProgramWindow() const {
-        Window root = None;
-        Window parent = None;
-        Window* children = nullptr;
-        unsigned count = 0;
-        Window found = None;
-        if (XQueryTree(witness_, DefaultRootWindow(witness_), &root, &parent, &children, &count) ==
-            0) {
-            return None;
-        }
-        for (unsigned i = 0; i < count && found == None; ++i) {
-            XClassHint hint{};
-            if (XGetClassHint(witness_, children[i], &hint) != 0) {
-                if (std::string(hint.res_class) == "quillom") {
-                    found = children[i];
-                }
-                XFree(hint.res_name);
-                XFree(hint.res_class);
+        for (Window window : TopLevelWindows()) {
+            if (OfProgram(window)) {
+                return window;
             }
         }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return found;
+        return None;
     }
 
     test::XvfbServer xvfb_;
