@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The DLLs the Windows executables load, copied beside them in the build (bin/), where the
 # tests run them, and from there into the package beside quillom.exe: the compiler's C++
-# runtime, and with Qt its libraries and the plugins the program loads (the windows platform
+# runtime, SDL2, and with Qt its libraries and the plugins the program loads (the windows platform
 # and the Windows style; the offscreen platform for the replay tool). Each copy is stripped of
 # its symbol tables (Debian's runtime DLLs carry their debugging information), so the tests run
 # the very files a player gets.
@@ -45,6 +45,13 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     get_filename_component(path ${path} REALPATH)
     quillom_runtime_copy(QUILLOM_PROGRAM_DLLS ${path} .)
 endforeach()
+
+# SDL2, which reads the pads (scripts/sdl-windows).
+find_package(SDL2 CONFIG QUIET)
+if(TARGET SDL2::SDL2)
+    quillom_imported_file(file SDL2::SDL2)
+    quillom_runtime_copy(QUILLOM_PROGRAM_DLLS ${file} .)
+endif()
 
 if(TARGET Qt6::Widgets)
     foreach(lib Core Gui Widgets)

@@ -83,7 +83,8 @@ public:
     virtual uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) = 0;
 
     // One key event to the foreground window, as if typed. `flags` is 0 (down) or
-    // kKeyEventKeyUp. The mapper always passes scan code 0 and extra 0.
+    // kKeyEventKeyUp. The mapper always passes scan code 0 and extra 0; a host that sends scan
+    // codes takes the key's own for 0, as a keyboard would send it.
     virtual void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) = 0;
 
     // kMouseEventMove moves the cursor by (dx, dy); the button flags press or release a button
@@ -107,7 +108,8 @@ public:
     // Waking on the pad rather than polling it. A descriptor that turns readable whenever the
     // pad at `id` reports, and on an error or hang-up when it goes away, so that an event loop
     // can sleep on it while nothing else changes; -1 when that pad has none (it is then
-    // polled). The host keeps it open until the pad goes or DrainPadWake fails; callers only
+    // polled). On Linux a file descriptor; on Windows an event handle (HandleToLong), signalled
+    // until drained. The host keeps it open until the pad goes or DrainPadWake fails; callers only
     // wait on it and drain it, and ask again after the pad at `id` may have changed.
     virtual int PadWakeDescriptor(uint32_t id) {
         (void)id;

@@ -16,7 +16,13 @@ namespace quillom {
 
 namespace {
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+WindowsHostOptions ForWindows(const PlatformHostOptions& options) {
+    WindowsHostOptions windows_options;
+    windows_options.raw_pad_layout = options.raw_pad_layout;
+    return windows_options;
+}
+#else
 LinuxHostOptions ForLinux(const PlatformHostOptions& options) {
     LinuxHostOptions linux_options;
     linux_options.raw_pad_layout = options.raw_pad_layout;
@@ -29,8 +35,7 @@ LinuxHostOptions ForLinux(const PlatformHostOptions& options) {
 std::unique_ptr<Host> OpenPlatformHost(std::string& error, const PlatformHostOptions& options) {
 #if defined(_WIN32)
     (void)error;
-    (void)options;
-    return CreateWindowsHost();
+    return CreateWindowsHost(ForWindows(options));
 #else
     return OpenLinuxHost(error, ForLinux(options));
 #endif
@@ -51,8 +56,7 @@ std::unique_ptr<Host> CreatePlatformHost() {
 
 PadList ListPlatformPads(const PlatformHostOptions& options) {
 #if defined(_WIN32)
-    (void)options;
-    return ListWindowsPads();
+    return ListWindowsPads(ForWindows(options));
 #else
     return ListLinuxPads(ForLinux(options));
 #endif

@@ -12,8 +12,8 @@ namespace quillom {
 
 struct PlatformHostOptions {
     // Every pad keeps the order in which its driver lists its controls, even one that could be
-    // read in the standard layout of the help picture (SDL's known pads on Linux). Windows has
-    // only its drivers' order.
+    // read in the standard layout of the help picture (the pads SDL's game-controller database
+    // knows).
     bool raw_pad_layout = false;
 };
 

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QSocketNotifier>
 
 #include <stdexcept>
 #include <string>

@@ -2,8 +2,6 @@
 // The ticks asleep while nothing can change (tick_rest.h).
 #include "mainwindow/tick_rest.h"
 
-#include <QSocketNotifier>
-
 #include "mainwindow/form_timer.h"
 
 namespace quillom {
@@ -66,7 +64,7 @@ void TickRest::Sleep() {
     holds_.SetAsleep(true);
     // Turns readable at once should the pad have reported since the last tick's drain.
     if (pad_wake_ != nullptr && s_.PadId != kNoPad) {
-        pad_wake_->setEnabled(true);
+        pad_wake_->SetEnabled(true);
     }
 }
 
@@ -76,7 +74,7 @@ void TickRest::Wake(bool tick_now) {
     }
     asleep_ = false;
     if (pad_wake_ != nullptr) {
-        pad_wake_->setEnabled(false);
+        pad_wake_->SetEnabled(false);
     }
     main_.SetAsleep(false);
     holds_.SetAsleep(false);
@@ -87,7 +85,7 @@ void TickRest::Wake(bool tick_now) {
 
 void TickRest::PadReported() {
     if (pad_wake_ != nullptr) {
-        pad_wake_->setEnabled(false);
+        pad_wake_->SetEnabled(false);
     }
     // The stages stay quiet as they were: should the tick find the same sample (a report of
     // nothing the record shows), the ticks sleep again at once.
@@ -111,9 +109,8 @@ void TickRest::WatchPadWake(int fd) {
     pad_wake_fd_ = fd;
     // Driven by hand (tests, the replay tool), whoever drives the window tells it of reports.
     if (clocks_run_) {
-        pad_wake_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        pad_wake_->setEnabled(false);
-        connect(pad_wake_.get(), &QSocketNotifier::activated, this, [this] { PadReported(); });
+        pad_wake_ = WatchPadWakeDescriptor(fd, this, [this] { PadReported(); });
+        pad_wake_->SetEnabled(false);
     }
 }
 

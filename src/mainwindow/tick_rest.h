@@ -10,16 +10,27 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 #include "engine/mapper_state.h"
 #include "host/recorded_host.h"
 
-class QSocketNotifier;
-
 namespace quillom {
 
 class FormTimer;
+
+// What watches a pad's wake descriptor (Host::PadWakeDescriptor) from the event loop: a file
+// descriptor on Linux, an event handle on Windows (pad_wake_watch_*.cpp, chosen by the build).
+class PadWakeWatch {
+public:
+    virtual ~PadWakeWatch() = default;
+    // Enabled, `reported` runs on the owner's thread once the descriptor is readable
+    // (signalled), and again while it stays so.
+    virtual void SetEnabled(bool enabled) = 0;
+};
+std::unique_ptr<PadWakeWatch> WatchPadWakeDescriptor(int descriptor, QObject* owner,
+                                                     std::function<void()> reported);
 
 class TickRest final : public QObject {
     Q_OBJECT
@@ -86,7 +97,7 @@ private:
     MapperState rest_state_{};
     // The selected pad's wake descriptor (-1: none), and while the clocks run what watches it.
     int pad_wake_fd_ = -1;
-    std::unique_ptr<QSocketNotifier> pad_wake_;
+    std::unique_ptr<PadWakeWatch> pad_wake_;
 };
 
 } // namespace quillom

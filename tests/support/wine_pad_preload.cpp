@@ -14,13 +14,19 @@
 //                               nothing
 //
 // The pad is one SDL does not know as a game controller, so that winebus hands it on axis for
-// axis and button for button: 7 axes, 32 buttons, 1 hat.
+// axis and button for button. QUILLOM_TEST_PAD_KIND chooses which:
+//   joystick (the default)   7 axes, 32 buttons, 1 hat: a plain joystick, which Windows
+//                            programs read whole through DirectInput and winmm
+//   xinput                   6 axes, 14 buttons, 1 hat: winebus takes it for an Xbox pad and
+//                            gives it the XInput face that most pads on Windows have
 //
 // Requests, one a line, and their answers:
-//   rest              every axis at 0, every button released, the hat centred -> "applied NS"
+//   rest              every axis at 0 (a trigger released), every button released, the hat
+//                     centred                                                  -> "applied NS"
 //   axis A V          axis A (from 0) at V (-32768..32767)                     -> "applied NS"
 //   button B 0|1      button B (from 0) released or pressed                    -> "applied NS"
 //   hat V             the hat at V, SDL's bits: 1 up, 2 right, 4 down, 8 left  -> "applied NS"
+//   unplug, plug      the pad taken away, and plugged in again at rest         -> "applied NS"
 // Anything else is answered "error LINE". Before anything, once the pad is attached, it
 // answers "ready". NS are CLOCK_MONOTONIC nanoseconds, taken once SDL holds the new state;
 // winebus reads it on its next SDL event wait, within about 10 ms.
@@ -44,8 +50,26 @@ namespace {
 // reaches no field. Seven axes also keep the pad a joystick: winebus hands one of exactly 6
 // axes and 14 buttons or more to winexinput.sys, whose XInput face (5 axes, 10 buttons) is
 // then all that dinput shows winmm.
-constexpr int kAxes = 7;
-constexpr int kButtons = 32;
+//
+// Each has a USB vendor and product id (pid.codes' ids for tests) as every real pad has: Wine's
+// DirectInput gives a pad without them no ids, and SDL passes over such a pad.
+struct Kind {
+    const char* name;
+    int axes;
+    int buttons;
+    Uint16 product;
+    const char* label;
+    // Axes whose rest is the bottom of their range: the triggers, released.
+    int trigger_axes[2];
+};
+constexpr Uint16 kTestVendor = 0x1209;
+constexpr Kind kKinds[] = {
+    {"joystick", 7, 32, 0x0001, "Quillom test pad", {-1, -1}},
+    // XInput reads its axes as left X, left Y, left trigger, right X, right Y, right trigger,
+    // and its first buttons as A, B, X, Y, LB, RB, Back, Start.
+    {"xinput", 6, 14, 0x0002, "Quillom test XInput pad", {2, 5}},
+};
+Kind g_kind = kKinds[0];
 
 using DlsymFn = void* (*)(void*, const char*);
 using InitFn = int (*)(Uint32);
@@ -76,6 +100,11 @@ struct Sdl {
     const char* (*get_error)() = nullptr;
     int (*attach_virtual_ex)(const SDL_VirtualJoystickDesc*) = nullptr;
     SDL_Joystick* (*open)(int) = nullptr;
+    void (*close)(SDL_Joystick*) = nullptr;
+    int (*detach_virtual)(int) = nullptr;
+    int (*num_joysticks)() = nullptr;
+    SDL_JoystickID (*device_instance_id)(int) = nullptr;
+    SDL_JoystickID (*instance_id)(SDL_Joystick*) = nullptr;
     int (*set_axis)(SDL_Joystick*, int, Sint16) = nullptr;
     int (*set_button)(SDL_Joystick*, int, Uint8) = nullptr;
     int (*set_hat)(SDL_Joystick*, int, Uint8) = nullptr;
@@ -107,24 +136,64 @@ void Answer(const Pad& pad, const char* line) {
 }
 
 void Rest(const Pad& pad) {
-    for (int axis = 0; axis < kAxes; ++axis) {
-        g_sdl.set_axis(pad.joystick, axis, 0);
+    for (int axis = 0; axis < g_kind.axes; ++axis) {
+        const bool trigger = axis == g_kind.trigger_axes[0] || axis == g_kind.trigger_axes[1];
+        g_sdl.set_axis(pad.joystick, axis, trigger ? -32768 : 0);
     }
-    for (int button = 0; button < kButtons; ++button) {
+    for (int button = 0; button < g_kind.buttons; ++button) {
         g_sdl.set_button(pad.joystick, button, SDL_RELEASED);
     }
     g_sdl.set_hat(pad.joystick, 0, SDL_HAT_CENTERED);
 }
 
-void Apply(const Pad& pad, const char* line) {
+// The pad as it was described, for attaching it again.
+SDL_VirtualJoystickDesc g_desc{};
+
+// Plugged in: attached as at the start, at rest. Left open for as long as it stays: winebus
+// opens it too.
+bool Plug(Pad& pad) {
+    if (pad.joystick != nullptr) {
+        return false;
+    }
+    const int index = g_sdl.attach_virtual_ex(&g_desc);
+    pad.joystick = index >= 0 ? g_sdl.open(index) : nullptr;
+    if (pad.joystick == nullptr) {
+        return false;
+    }
+    Rest(pad);
+    return true;
+}
+
+bool Unplug(Pad& pad) {
+    if (pad.joystick == nullptr) {
+        return false;
+    }
+    const SDL_JoystickID instance = g_sdl.instance_id(pad.joystick);
+    g_sdl.close(pad.joystick);
+    pad.joystick = nullptr;
+    for (int i = 0; i < g_sdl.num_joysticks(); ++i) {
+        if (g_sdl.device_instance_id(i) == instance) {
+            return g_sdl.detach_virtual(i) == 0;
+        }
+    }
+    return false;
+}
+
+void Apply(Pad& pad, const char* line) {
     int a = 0;
     int b = 0;
     bool done = true;
-    if (std::strcmp(line, "rest") == 0) {
+    if (std::strcmp(line, "unplug") == 0) {
+        done = Unplug(pad);
+    } else if (std::strcmp(line, "plug") == 0) {
+        done = Plug(pad);
+    } else if (pad.joystick == nullptr) {
+        done = false; // nothing to move while unplugged
+    } else if (std::strcmp(line, "rest") == 0) {
         Rest(pad);
-    } else if (std::sscanf(line, "axis %d %d", &a, &b) == 2 && a >= 0 && a < kAxes) {
+    } else if (std::sscanf(line, "axis %d %d", &a, &b) == 2 && a >= 0 && a < g_kind.axes) {
         g_sdl.set_axis(pad.joystick, a, Sint16(std::clamp(b, -32768, 32767)));
-    } else if (std::sscanf(line, "button %d %d", &a, &b) == 2 && a >= 0 && a < kButtons) {
+    } else if (std::sscanf(line, "button %d %d", &a, &b) == 2 && a >= 0 && a < g_kind.buttons) {
         g_sdl.set_button(pad.joystick, a, b != 0 ? SDL_PRESSED : SDL_RELEASED);
     } else if (std::sscanf(line, "hat %d", &a) == 1 && a >= 0 && a <= 15) {
         g_sdl.set_hat(pad.joystick, 0, Uint8(a));
@@ -141,7 +210,7 @@ void Apply(const Pad& pad, const char* line) {
 }
 
 void* Serve(void* arg) {
-    const Pad& pad = *static_cast<Pad*>(arg);
+    Pad& pad = *static_cast<Pad*>(arg);
     Answer(pad, "ready");
     char pending[512];
     size_t used = 0;
@@ -174,7 +243,11 @@ void AttachOnce() {
     }
     if (!Take(g_sdl.get_error, "SDL_GetError") ||
         !Take(g_sdl.attach_virtual_ex, "SDL_JoystickAttachVirtualEx") ||
-        !Take(g_sdl.open, "SDL_JoystickOpen") ||
+        !Take(g_sdl.open, "SDL_JoystickOpen") || !Take(g_sdl.close, "SDL_JoystickClose") ||
+        !Take(g_sdl.detach_virtual, "SDL_JoystickDetachVirtual") ||
+        !Take(g_sdl.num_joysticks, "SDL_NumJoysticks") ||
+        !Take(g_sdl.device_instance_id, "SDL_JoystickGetDeviceInstanceID") ||
+        !Take(g_sdl.instance_id, "SDL_JoystickInstanceID") ||
         !Take(g_sdl.set_axis, "SDL_JoystickSetVirtualAxis") ||
         !Take(g_sdl.set_button, "SDL_JoystickSetVirtualButton") ||
         !Take(g_sdl.set_hat, "SDL_JoystickSetVirtualHat")) {
@@ -188,13 +261,28 @@ void AttachOnce() {
         std::fprintf(stderr, "wine test pad: cannot open %s or %s\n", in_path, out_path);
         return;
     }
-    SDL_VirtualJoystickDesc desc{};
+    if (const char* kind = std::getenv("QUILLOM_TEST_PAD_KIND"); kind != nullptr) {
+        bool known = false;
+        for (const Kind& k : kKinds) {
+            if (std::strcmp(kind, k.name) == 0) {
+                g_kind = k;
+                known = true;
+            }
+        }
+        if (!known) {
+            std::fprintf(stderr, "wine test pad: no pad of the kind %s\n", kind);
+            return;
+        }
+    }
+    SDL_VirtualJoystickDesc& desc = g_desc;
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
-    desc.naxes = kAxes;
-    desc.nbuttons = kButtons;
+    desc.naxes = Uint16(g_kind.axes);
+    desc.nbuttons = Uint16(g_kind.buttons);
     desc.nhats = 1;
-    desc.name = "Quillom test pad";
+    desc.vendor_id = kTestVendor;
+    desc.product_id = g_kind.product;
+    desc.name = g_kind.label;
     // Attached before winebus waits for its first event, so the pad's SDL_JOYDEVICEADDED is
     // the first thing it reads. Left open for the process's life: winebus opens it too.
     const int index = g_sdl.attach_virtual_ex(&desc);

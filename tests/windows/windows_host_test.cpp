@@ -4,6 +4,7 @@
 // it is in front, and the pad calls with no pad attached.
 #include "host/windows/windows_host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -15,140 +16,24 @@
 
 #include <windowsx.h>
 
+#include "game_window.h"
+
 #include <gtest/gtest.h>
 
 #include "host/platform_host.h"
 
+#include <SDL.h>
+
 namespace quillom {
 namespace {
 
+using test::GameWindow;
 using test::KeyIsDown;
-
-// A top-level window that records the key and mouse-button messages it receives.
-class TestWindow {
-public:
-    struct Message {
-        UINT id = 0;
-        WPARAM w = 0;
-        LPARAM l = 0;
-    };
-
-    explicit TestWindow(const std::wstring& title) {
-        static const wchar_t kClass[] = L"QuillomHostTestWindow";
-        static const bool registered = [] {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = &TestWindow::Proc;
-            wc.hInstance = ::GetModuleHandleW(nullptr);
-            wc.lpszClassName = kClass;
-            wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-            return ::RegisterClassW(&wc) != 0;
-        }();
-        EXPECT_TRUE(registered);
-        // No system menu: a lone Alt release would otherwise open the menu loop.
-        handle_ =
-            ::CreateWindowExW(0, kClass, title.c_str(), WS_POPUP | WS_CAPTION, kLeft, kTop, kWidth,
-                              kHeight, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
-        EXPECT_NE(handle_, nullptr);
-    }
-    ~TestWindow() {
-        if (handle_ != nullptr) {
-            ::DestroyWindow(handle_);
-        }
-    }
-    TestWindow(const TestWindow&) = delete;
-    TestWindow& operator=(const TestWindow&) = delete;
-
-    HWND Handle() const { return handle_; }
-
-    // Shows the window and makes it the foreground window with the keyboard focus.
-    bool BringToFront() {
-        ::ShowWindow(handle_, SW_SHOW);
-        ::SetForegroundWindow(handle_);
-        ::SetFocus(handle_);
-        return Pump(
-            [this] { return ::GetForegroundWindow() == handle_ && ::GetFocus() == handle_; });
-    }
-
-    // Handles waiting messages until `done` holds or `limit` has passed; returns `done`.
-    static bool Pump(const std::function<bool()>& done,
-                     std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != 0) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageW(&msg);
-            }
-            if (done()) {
-                return true;
-            }
-            if (std::chrono::steady_clock::now() >= end) {
-                return false;
-            }
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-    }
-
-    // Waits for a message `id` carrying `w`; true when it came.
-    bool WaitFor(UINT id, WPARAM w) {
-        return Pump([&] {
-            for (const Message& m : messages) {
-                if (m.id == id && m.w == w) {
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-    const Message* Find(UINT id) const {
-        for (const Message& m : messages) {
-            if (m.id == id) {
-                return &m;
-            }
-        }
-        return nullptr;
-    }
-
-    std::vector<Message> messages;
-
-    static constexpr int kLeft = 100;
-    static constexpr int kTop = 80;
-    static constexpr int kWidth = 480;
-    static constexpr int kHeight = 360;
-
-private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT id, WPARAM w, LPARAM l) {
-        if (id == WM_NCCREATE) {
-            const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(l);
-            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                                reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<TestWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        switch (id) {
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-        case WM_SYSKEYDOWN:
-        case WM_SYSKEYUP:
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONUP:
-            if (self != nullptr) {
-                self->messages.push_back({id, w, l});
-            }
-            return 0;
-        default:
-            return ::DefWindowProcW(hwnd, id, w, l);
-        }
-    }
-
-    HWND handle_ = nullptr;
-};
 
 // One window for the whole program: under Wine each window's destruction waits two seconds
 // for a window manager that a virtual display does not have. It goes with the process.
-TestWindow& SharedWindow() {
-    static TestWindow* const window = new TestWindow(L"Quillom test window");
+GameWindow& SharedWindow() {
+    static GameWindow* const window = new GameWindow(L"Quillom test window");
     return *window;
 }
 
@@ -161,7 +46,7 @@ protected:
         ASSERT_TRUE(window.BringToFront());
     }
 
-    TestWindow& window = SharedWindow();
+    GameWindow& window = SharedWindow();
     std::unique_ptr<Host> host = CreateWindowsHost();
 };
 
@@ -201,7 +86,7 @@ TEST(WindowsHostCursor, RelativeMoveShiftsTheCursor) {
         host->mouse_event(kMouseEventMove, step.dx, step.dy, 0, 0);
         Point p;
         ASSERT_TRUE(
-            TestWindow::Pump([&] { return host->GetCursorPos(p) && (p.x != 400 || p.y != 300); }));
+            GameWindow::Pump([&] { return host->GetCursorPos(p) && (p.x != 400 || p.y != 300); }));
         EXPECT_EQ(p.x, 400 + step.dx);
         EXPECT_EQ(p.y, 300 + step.dy);
     }
@@ -243,29 +128,62 @@ TEST(WindowsHostCursor, PlatformHostIsTheWindowsHost) {
 // ---------------------------------------------------------------------------------------------
 // Synthesized input reaches the foreground window
 
-TEST_F(WindowsHostWindowTest, KeyEventsReachTheForegroundWindow) {
-    // Keys of the default profile: a digit, the follow key W, Shift of ranged mode, Alt
-    // (reported as a system key), Escape and Tab.
+TEST_F(WindowsHostWindowTest, KeyEventsReachTheForegroundWindowWithTheirScanCodes) {
+    // Keys of the default profile (a digit, the follow key W, Shift of ranged mode, Alt, which
+    // comes as a system key, Escape, Tab), and keys whose scan code a keyboard sends behind the
+    // E0 prefix beside one that shares the code without it: a game reading scan codes must see
+    // the arrow, not the keypad's 4. The codes are the US keyboard's of the virtual display.
     struct Case {
         uint8_t vk;
         UINT down;
         UINT up;
+        WPARAM message_vk; // what the window's messages carry: Ctrl for the right Ctrl
+        int scan;
+        bool extended;
     };
-    const Case cases[] = {{'1', WM_KEYDOWN, WM_KEYUP},       {'W', WM_KEYDOWN, WM_KEYUP},
-                          {VK_SHIFT, WM_KEYDOWN, WM_KEYUP},  {VK_MENU, WM_SYSKEYDOWN, WM_SYSKEYUP},
-                          {VK_ESCAPE, WM_KEYDOWN, WM_KEYUP}, {VK_TAB, WM_KEYDOWN, WM_KEYUP}};
+    const Case cases[] = {
+        {'1', WM_KEYDOWN, WM_KEYUP, '1', 0x02, false},
+        {'W', WM_KEYDOWN, WM_KEYUP, 'W', 0x11, false},
+        {VK_SHIFT, WM_KEYDOWN, WM_KEYUP, VK_SHIFT, 0x2A, false},
+        {VK_MENU, WM_SYSKEYDOWN, WM_SYSKEYUP, VK_MENU, 0x38, false},
+        {VK_ESCAPE, WM_KEYDOWN, WM_KEYUP, VK_ESCAPE, 0x01, false},
+        {VK_TAB, WM_KEYDOWN, WM_KEYUP, VK_TAB, 0x0F, false},
+        {VK_LEFT, WM_KEYDOWN, WM_KEYUP, VK_LEFT, 0x4B, true},
+        {VK_NUMPAD4, WM_KEYDOWN, WM_KEYUP, VK_NUMPAD4, 0x4B, false},
+        {VK_DELETE, WM_KEYDOWN, WM_KEYUP, VK_DELETE, 0x53, true},
+        {VK_PRIOR, WM_KEYDOWN, WM_KEYUP, VK_PRIOR, 0x49, true},
+        {VK_RCONTROL, WM_KEYDOWN, WM_KEYUP, VK_CONTROL, 0x1D, true},
+        {VK_DIVIDE, WM_KEYDOWN, WM_KEYUP, VK_DIVIDE, 0x35, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "vk " << int(c.vk));
+        EXPECT_EQ(ScanOfKey(c.vk).scan, c.scan);
+        EXPECT_EQ(ScanOfKey(c.vk).extended, c.extended);
         window.messages.clear();
+        window.raw_keys.clear();
         ASSERT_FALSE(KeyIsDown(c.vk));
 
         host->keybd_event(c.vk, 0, 0, 0);
-        EXPECT_TRUE(window.WaitFor(c.down, c.vk));
+        ASSERT_TRUE(window.WaitFor(c.down, c.message_vk));
         EXPECT_TRUE(KeyIsDown(c.vk));
-
         host->keybd_event(c.vk, 0, kKeyEventKeyUp, 0);
-        EXPECT_TRUE(window.WaitFor(c.up, c.vk));
+        ASSERT_TRUE(window.WaitFor(c.up, c.message_vk));
         EXPECT_FALSE(KeyIsDown(c.vk));
+
+        // The key message's lParam: scan code in bits 16-23, the extended flag in bit 24.
+        for (UINT id : {c.down, c.up}) {
+            const GameWindow::Message* m = window.Find(id);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ((m->l >> 16) & 0xFF, c.scan) << "message " << id;
+            EXPECT_EQ(((m->l >> 24) & 1) != 0, c.extended) << "message " << id;
+        }
+        // Raw input, as games that read the keyboard whole see it.
+        for (bool up : {false, true}) {
+            const GameWindow::RawKey* raw = window.WaitForRawKey(USHORT(c.message_vk), up);
+            ASSERT_NE(raw, nullptr) << (up ? "no raw key-up" : "no raw key-down");
+            EXPECT_EQ(raw->make_code, c.scan);
+            EXPECT_EQ((raw->flags & RI_KEY_E0) != 0, c.extended);
+        }
     }
 }
 
@@ -275,11 +193,13 @@ TEST_F(WindowsHostWindowTest, MouseButtonsGoDownAndUpWhereTheCursorStands) {
         UINT message;
         int vk;
         bool down;
+        USHORT raw; // the button's flag in the mouse's raw input
     };
-    const Case cases[] = {{kMouseEventLeftDown, WM_LBUTTONDOWN, VK_LBUTTON, true},
-                          {kMouseEventLeftUp, WM_LBUTTONUP, VK_LBUTTON, false},
-                          {kMouseEventRightDown, WM_RBUTTONDOWN, VK_RBUTTON, true},
-                          {kMouseEventRightUp, WM_RBUTTONUP, VK_RBUTTON, false}};
+    const Case cases[] = {
+        {kMouseEventLeftDown, WM_LBUTTONDOWN, VK_LBUTTON, true, RI_MOUSE_LEFT_BUTTON_DOWN},
+        {kMouseEventLeftUp, WM_LBUTTONUP, VK_LBUTTON, false, RI_MOUSE_LEFT_BUTTON_UP},
+        {kMouseEventRightDown, WM_RBUTTONDOWN, VK_RBUTTON, true, RI_MOUSE_RIGHT_BUTTON_DOWN},
+        {kMouseEventRightUp, WM_RBUTTONUP, VK_RBUTTON, false, RI_MOUSE_RIGHT_BUTTON_UP}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags);
@@ -290,13 +210,18 @@ TEST_F(WindowsHostWindowTest, MouseButtonsGoDownAndUpWhereTheCursorStands) {
         ASSERT_NE(::ClientToScreen(window.Handle(), &screen), 0);
         ASSERT_TRUE(host->SetCursorPos(screen.x, screen.y));
         window.messages.clear();
+        window.raw_buttons.clear();
 
         host->mouse_event(c.flags, 0, 0, 0, 0);
-        ASSERT_TRUE(TestWindow::Pump([&] { return window.Find(c.message) != nullptr; }));
-        const TestWindow::Message* m = window.Find(c.message);
+        ASSERT_TRUE(GameWindow::Pump([&] { return window.Find(c.message) != nullptr; }));
+        const GameWindow::Message* m = window.Find(c.message);
         EXPECT_EQ(GET_X_LPARAM(m->l), spot.x);
         EXPECT_EQ(GET_Y_LPARAM(m->l), spot.y);
         EXPECT_EQ(KeyIsDown(c.vk), c.down);
+        EXPECT_TRUE(GameWindow::Pump([&] {
+            return std::find(window.raw_buttons.begin(), window.raw_buttons.end(), c.raw) !=
+                   window.raw_buttons.end();
+        })) << "no raw input of the button";
     }
 }
 
@@ -376,6 +301,92 @@ TEST(WindowsHostPads, NoPadAnswersNonZeroAndLeavesTheSampleAlone) {
             EXPECT_FALSE(pad.present);
         }
     }
+}
+
+// A pad of SDL's own (its virtual driver), of the game-controller kind, in the order SDL's
+// drivers give an Xbox pad: the Windows host reads it through the same code as the Linux host,
+// in the standard layout, with both triggers as two axes and two buttons, and loses it when it
+// goes.
+TEST(WindowsHostPads, StandardPadReadsBothTriggersApartAndGoesAway) {
+    const auto host = CreateWindowsHost();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = 15; // up to the D-pad's four
+    desc.button_mask = (1u << 15) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.name = "Virtual Xbox pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(pad);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+
+    JoyInfoEx sample;
+    ASSERT_EQ(host->joyGetPosEx(0, sample), kJoyNoError);
+    const PadListing listed = ListWindowsPads()[0];
+    EXPECT_TRUE(listed.present);
+    EXPECT_TRUE(listed.standard_layout);
+
+    struct Case {
+        const char* what;
+        int axis; // SDL axis moved, or -1
+        Sint16 value;
+        int button; // SDL button pressed, or -1
+        uint32_t JoyInfoEx::*field;
+        uint32_t expected;
+        uint32_t buttons;
+        uint32_t pov;
+    };
+    const Case cases[] = {
+        {"left trigger pulled", SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, -1, &JoyInfoEx::dwUpos,
+         65535, 1u << 6, 65535},
+        {"right trigger pulled", SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, -1, &JoyInfoEx::dwVpos,
+         65535, 1u << 7, 65535},
+        {"A", -1, 0, SDL_CONTROLLER_BUTTON_A, &JoyInfoEx::dwVpos, 32767, 1u << 2, 65535},
+        {"left stick right", SDL_CONTROLLER_AXIS_LEFTX, 32767, -1, &JoyInfoEx::dwXpos, 65535, 0,
+         65535},
+        {"right stick down", SDL_CONTROLLER_AXIS_RIGHTY, 32767, -1, &JoyInfoEx::dwZpos, 65535, 0,
+         65535},
+        {"D-pad right", -1, 0, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, &JoyInfoEx::dwVpos, 32767, 0,
+         9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.axis >= 0) {
+            SDL_JoystickSetVirtualAxis(pad, c.axis, c.value);
+        }
+        if (c.button >= 0) {
+            SDL_JoystickSetVirtualButton(pad, c.button, SDL_PRESSED);
+        }
+        ASSERT_EQ(host->joyGetPosEx(0, sample), kJoyNoError);
+        EXPECT_EQ(sample.*c.field, c.expected);
+        EXPECT_EQ(sample.dwButtons, c.buttons);
+        EXPECT_EQ(sample.dwPOV, c.pov);
+        // Back to rest: triggers released, sticks centred.
+        if (c.axis >= 0) {
+            const bool trigger = c.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ||
+                                 c.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+            SDL_JoystickSetVirtualAxis(pad, c.axis, trigger ? -32768 : 0);
+        }
+        if (c.button >= 0) {
+            SDL_JoystickSetVirtualButton(pad, c.button, SDL_RELEASED);
+        }
+    }
+
+    // Gone: the id answers "unplugged" and the sample keeps what it held.
+    SDL_JoystickClose(pad);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+            SDL_JoystickDetachVirtual(i);
+        }
+    }
+    const JoyInfoEx before = sample;
+    EXPECT_EQ(host->joyGetPosEx(0, sample), kJoyErrUnplugged);
+    EXPECT_TRUE(sample == before);
 }
 
 } // namespace

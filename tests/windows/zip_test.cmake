@@ -25,7 +25,7 @@ endif()
 # Everything outside licenses/ is named here; each of these must be there. LICENSE.txt is
 # Quillom's own (GPL 3 or later).
 set(wanted
-    LICENSE.txt quillom.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll
+    LICENSE.txt quillom.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll SDL2.dll
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll
     platforms/qwindows.dll styles/qwindowsvistastyle.dll)
 file(GLOB_RECURSE files RELATIVE ${folder} ${folder}/*)
@@ -41,7 +41,7 @@ foreach(file IN LISTS wanted)
     endif()
 endforeach()
 foreach(licence licenses/Qt/LGPL-3.0-only.txt licenses/gcc-runtime/copyright
-        licenses/mingw-w64/copyright)
+        licenses/mingw-w64/copyright licenses/SDL2/LICENSE.txt)
     if(NOT EXISTS ${folder}/${licence})
         string(APPEND failures "the package lacks the licence text ${licence}\n")
     endif()

@@ -25,7 +25,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
-#include "host/linux/sdl_pads.h"
+#include "host/sdl/sdl_pads.h"
 #include "keys/vk_keysym.h"
 
 namespace quillom {
@@ -206,21 +206,11 @@ LinuxHost::~LinuxHost() {
 // --- pads -------------------------------------------------------------------------------------
 
 uint32_t LinuxHost::joyGetPos(uint32_t id, JoyInfo& info) {
-    pads_.Update();
-    JoyInfoEx full;
-    if (!pads_.Read(id, full)) {
-        return kJoyErrUnplugged;
-    }
-    info.wXpos = full.dwXpos;
-    info.wYpos = full.dwYpos;
-    info.wZpos = full.dwZpos;
-    info.wButtons = full.dwButtons & 0xFFFFu; // winmm's short record has buttons 1 to 16
-    return kJoyNoError;
+    return pads_.GetPos(id, info);
 }
 
 uint32_t LinuxHost::joyGetPosEx(uint32_t id, JoyInfoEx& info) {
-    pads_.Update();
-    return pads_.Read(id, info) ? kJoyNoError : kJoyErrUnplugged;
+    return pads_.GetPosEx(id, info);
 }
 
 // Opened read-only and non-blocking, and never parsed: SDL stays the pad's reader, and every
@@ -677,14 +667,7 @@ std::unique_ptr<Host> OpenLinuxHost(std::string& error, const LinuxHostOptions& 
 }
 
 PadList ListLinuxPads(const LinuxHostOptions& options) {
-    PadList list{};
-    SdlPads pads(options.raw_pad_layout);
-    if (pads.Start()) {
-        for (uint32_t id = 0; id < list.size(); ++id) {
-            list[id] = pads.Describe(id);
-        }
-    }
-    return list;
+    return ListSdlPads(options.raw_pad_layout);
 }
 
 } // namespace quillom

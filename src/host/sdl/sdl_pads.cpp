@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SDL's pads as winmm-style ids 0..3: which pad answers at which id, and how its controls fill
 // the winmm record, in the standard layout or in the driver's own order.
-#include "host/linux/sdl_pads.h"
+#include "host/sdl/sdl_pads.h"
 
 #include <algorithm>
 #include <bit>
@@ -214,6 +214,13 @@ bool SdlPads::Start() {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+#if defined(_WIN32)
+    // XInput, DirectInput and HIDAPI read the pads. SDL's raw-input reader stays off: under
+    // Wine an XInput pad's values do not follow through it, and the Windows host registers the
+    // pads' raw input for itself, to wake on their reports (a process has one raw-input window
+    // per kind of device).
+    SDL_SetHint(SDL_HINT_JOYSTICK_RAWINPUT, "0");
+#endif
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         return false;
     }
@@ -348,6 +355,24 @@ bool SdlPads::Read(uint32_t id, JoyInfoEx& info) {
     return true;
 }
 
+uint32_t SdlPads::GetPos(uint32_t id, JoyInfo& info) {
+    Update();
+    JoyInfoEx full;
+    if (!Read(id, full)) {
+        return kJoyErrUnplugged;
+    }
+    info.wXpos = full.dwXpos;
+    info.wYpos = full.dwYpos;
+    info.wZpos = full.dwZpos;
+    info.wButtons = full.dwButtons & 0xFFFFu; // winmm's short record has buttons 1 to 16
+    return kJoyNoError;
+}
+
+uint32_t SdlPads::GetPosEx(uint32_t id, JoyInfoEx& info) {
+    Update();
+    return Read(id, info) ? kJoyNoError : kJoyErrUnplugged;
+}
+
 SDL_JoystickID SdlPads::Instance(uint32_t id) const {
     return id < slots_.size() && slots_[id].joystick != nullptr ? slots_[id].instance : -1;
 }
@@ -380,6 +405,17 @@ PadListing SdlPads::Describe(uint32_t id) {
     listing.buttons = SDL_JoystickNumButtons(slot->joystick);
     listing.hats = SDL_JoystickNumHats(slot->joystick);
     return listing;
+}
+
+PadList ListSdlPads(bool raw_layout) {
+    PadList list{};
+    SdlPads pads(raw_layout);
+    if (pads.Start()) {
+        for (uint32_t id = 0; id < list.size(); ++id) {
+            list[id] = pads.Describe(id);
+        }
+    }
+    return list;
 }
 
 } // namespace quillom

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SDL's pads behind the winmm-style ids 0..3, read into the winmm record either in the standard
 // layout of the help picture (pads SDL's game-controller database knows) or in the order the
-// driver lists their controls. Needs no window system: the Linux host uses it, and so does the
-// pad list of the command line.
+// driver lists their controls. Needs no window system: the Linux and the Windows host read their
+// pads through it, and so does the pad list of the command line, so that a pad gives the same
+// record on both platforms.
 #pragma once
 
 #include <array>
@@ -37,6 +38,11 @@ public:
     // `info` alone, when no pad answers there.
     bool Read(uint32_t id, JoyInfoEx& info);
 
+    // joyGetPos and joyGetPosEx as a host answers them: what the drivers have, then the pad at
+    // `id`, or kJoyErrUnplugged with `info` left alone.
+    uint32_t GetPos(uint32_t id, JoyInfo& info);
+    uint32_t GetPosEx(uint32_t id, JoyInfoEx& info);
+
     PadListing Describe(uint32_t id);
 
     // The pad at `id` now, as SDL numbers it while it stays attached; -1 when none is there.
@@ -61,5 +67,9 @@ private:
     bool started_ = false;
     std::array<Slot, kListedPadIds> slots_{};
 };
+
+// The pads a host started now would find at ids 0..3, and in which layout it would read each.
+// Starts SDL's pad subsystems for the while.
+PadList ListSdlPads(bool raw_layout);
 
 } // namespace quillom

@@ -1,49 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Windows host: each operation is the winmm or user32 call of the same name, with the
-// records converted field for field. The only work of its own is turning the foreground
-// window's 8-bit title into UTF-8.
+// The Windows host: pads through SDL (sdl_pads.h), each other operation the user32 call of the
+// same name. Its own work: the scan code of each key sent, the foreground window's 8-bit title
+// turned into UTF-8, and a message-only window that takes the pads' raw input, so that the
+// ticks can sleep until a pad reports.
 #include "host/windows/windows_host.h"
 
+#include <array>
 #include <cstddef>
-#include <cstring>
-#include <cwchar>
 #include <string>
-#include <type_traits>
 
+#include "host/sdl/sdl_pads.h"
 #include "host/windows/windows_api.h"
-
-#include <mmsystem.h>
 
 namespace quillom {
 
 namespace {
-
-// The mapper's records are the system's, byte for byte: the sample is handed to winmm as it
-// stands, with the size and flags the mapper put into it.
-static_assert(sizeof(JOYINFOEX) == 52);
-static_assert(offsetof(JOYINFOEX, dwSize) == offsetof(JoyInfoEx, dwSize));
-static_assert(offsetof(JOYINFOEX, dwFlags) == offsetof(JoyInfoEx, dwFlags));
-static_assert(offsetof(JOYINFOEX, dwXpos) == offsetof(JoyInfoEx, dwXpos));
-static_assert(offsetof(JOYINFOEX, dwYpos) == offsetof(JoyInfoEx, dwYpos));
-static_assert(offsetof(JOYINFOEX, dwZpos) == offsetof(JoyInfoEx, dwZpos));
-static_assert(offsetof(JOYINFOEX, dwRpos) == offsetof(JoyInfoEx, dwRpos));
-static_assert(offsetof(JOYINFOEX, dwUpos) == offsetof(JoyInfoEx, dwUpos));
-static_assert(offsetof(JOYINFOEX, dwVpos) == offsetof(JoyInfoEx, dwVpos));
-static_assert(offsetof(JOYINFOEX, dwButtons) == offsetof(JoyInfoEx, dwButtons));
-static_assert(offsetof(JOYINFOEX, dwButtonNumber) == offsetof(JoyInfoEx, dwButtonNumber));
-static_assert(offsetof(JOYINFOEX, dwPOV) == offsetof(JoyInfoEx, dwPOV));
-static_assert(offsetof(JOYINFOEX, dwReserved1) == offsetof(JoyInfoEx, dwReserved1));
-static_assert(offsetof(JOYINFOEX, dwReserved2) == offsetof(JoyInfoEx, dwReserved2));
-static_assert(sizeof(JOYINFO) == sizeof(JoyInfo));
-
-// The sample as winmm sees it: the system record followed by the room up to the announced
-// size, so a driver that trusts dwSize writes into memory we own.
-struct SampleBuffer {
-    JOYINFOEX record;
-    unsigned char room[kSampleSize - sizeof(JOYINFOEX)];
-};
-static_assert(sizeof(SampleBuffer) == kSampleSize);
-static_assert(std::is_trivially_copyable_v<JoyInfoEx>);
 
 // UTF-16 text to UTF-8. Empty when the text cannot be converted.
 std::string WideToUtf8(const std::wstring& wide) {
@@ -81,34 +52,169 @@ std::string AnsiToUtf8(const char* text, int length) {
     return WideToUtf8(wide);
 }
 
+// Keys a keyboard sends behind the E0 prefix, which keybd_event marks with
+// KEYEVENTF_EXTENDEDKEY: without it an arrow would arrive as the keypad's digit of the same
+// scan code.
+bool IsExtendedKey(uint8_t vk) {
+    switch (vk) {
+    case VK_CANCEL: // Ctrl+Break
+    case VK_PRIOR:  // Page Up
+    case VK_NEXT:   // Page Down
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_SNAPSHOT: // Print Screen
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS:
+    case VK_DIVIDE: // the keypad's /
+    case VK_NUMLOCK:
+    case VK_RCONTROL:
+    case VK_RMENU:
+        return true;
+    default:
+        // The browser and media keys.
+        return vk >= VK_BROWSER_BACK && vk <= VK_LAUNCH_APP2;
+    }
+}
+
+// The pads' raw input: usage page 1 (generic desktop), joysticks, gamepads and multi-axis
+// controllers.
+constexpr USHORT kGenericDesktop = 0x01;
+constexpr std::array<USHORT, 3> kPadUsages = {0x04, 0x05, 0x08};
+
+// A message-only window that takes the pads' raw input, in the background too (the game has the
+// focus), and signals an event on each report and on each arrival or departure of a pad. The
+// event is what the window's event loop sleeps on while the ticks rest; it is reset by whoever
+// reads the pads. Messages reach the window through the thread's event loop, which dispatches
+// every window's messages.
+class PadReports {
+public:
+    PadReports() {
+        event_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (event_ == nullptr) {
+            return;
+        }
+        const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+        WNDCLASSEXW window_class{};
+        window_class.cbSize = sizeof window_class;
+        window_class.lpfnWndProc = &PadReports::WindowProc;
+        window_class.hInstance = instance;
+        window_class.lpszClassName = kClassName;
+        // A second host in the process finds the class there already.
+        if (::RegisterClassExW(&window_class) == 0 &&
+            ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+            return;
+        }
+        window_ = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    instance, nullptr);
+        if (window_ == nullptr) {
+            return;
+        }
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(event_));
+        std::array<RAWINPUTDEVICE, kPadUsages.size()> devices{};
+        for (std::size_t k = 0; k < devices.size(); ++k) {
+            devices[k] = {kGenericDesktop, kPadUsages[k], RIDEV_INPUTSINK | RIDEV_DEVNOTIFY,
+                          window_};
+        }
+        registered_ = ::RegisterRawInputDevices(devices.data(), UINT(devices.size()),
+                                                sizeof devices[0]) != FALSE;
+    }
+    ~PadReports() {
+        if (registered_) {
+            std::array<RAWINPUTDEVICE, kPadUsages.size()> devices{};
+            for (std::size_t k = 0; k < devices.size(); ++k) {
+                devices[k] = {kGenericDesktop, kPadUsages[k], RIDEV_REMOVE, nullptr};
+            }
+            ::RegisterRawInputDevices(devices.data(), UINT(devices.size()), sizeof devices[0]);
+        }
+        if (window_ != nullptr) {
+            ::DestroyWindow(window_);
+        }
+        if (event_ != nullptr) {
+            ::CloseHandle(event_);
+        }
+    }
+    PadReports(const PadReports&) = delete;
+    PadReports& operator=(const PadReports&) = delete;
+
+    // The event, as the Host interface passes descriptors (a kernel handle's significant bits
+    // fit in an int); -1 when the pads' raw input could not be had.
+    int Descriptor() const { return registered_ ? int(::HandleToLong(event_)) : -1; }
+    void Reset() const {
+        if (event_ != nullptr) {
+            ::ResetEvent(event_);
+        }
+    }
+
+private:
+    static constexpr const wchar_t* kClassName = L"QuillomPadReports";
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+        if (message == WM_INPUT || message == WM_INPUT_DEVICE_CHANGE) {
+            if (auto event = reinterpret_cast<HANDLE>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+                event != nullptr) {
+                ::SetEvent(event);
+            }
+        }
+        // WM_INPUT's data is freed by the default handling.
+        return ::DefWindowProcW(window, message, w, l);
+    }
+
+    HANDLE event_ = nullptr;
+    HWND window_ = nullptr;
+    bool registered_ = false;
+};
+
+// SDL loads the XInput library when its pads start and frees it when they stop. Wine's XInput
+// keeps a thread of its own running past its unloading, which then faults; a host made again in
+// the same process (the tests make many) would end it so. Kept loaded once loaded, as a program
+// that reads pads to its end keeps it anyway.
+void KeepXInputLoaded() {
+    for (const wchar_t* name : {L"XInput1_4.dll", L"XInput1_3.dll", L"XInput9_1_0.dll"}) {
+        HMODULE module = nullptr;
+        if (::GetModuleHandleW(name) != nullptr) {
+            ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
+        }
+    }
+}
+
 class WindowsHost final : public Host {
 public:
-    uint32_t joyGetPos(uint32_t id, JoyInfo& info) override {
-        JOYINFO record{};
-        const MMRESULT result = ::joyGetPos(id, &record);
-        if (result == JOYERR_NOERROR) {
-            info.wXpos = record.wXpos;
-            info.wYpos = record.wYpos;
-            info.wZpos = record.wZpos;
-            info.wButtons = record.wButtons;
-        }
-        return result;
+    explicit WindowsHost(const WindowsHostOptions& options) : pads_(options.raw_pad_layout) {
+        pads_.Start(); // without SDL there are no pads: every id answers "unplugged"
+        KeepXInputLoaded();
+        // After SDL, which registers the pads' raw input for a reader of its own that the
+        // program leaves off: the last registration in a process wins.
+        reports_ = std::make_unique<PadReports>();
     }
+    ~WindowsHost() override {
+        reports_.reset();
+        pads_.Stop();
+    }
+    WindowsHost(const WindowsHost&) = delete;
+    WindowsHost& operator=(const WindowsHost&) = delete;
 
-    uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override {
-        // winmm may clear the record before it learns that no pad answers; the mapper keeps
-        // its last good sample then, so the call writes into a copy that is kept only on
-        // success.
-        SampleBuffer buffer;
-        std::memcpy(&buffer, static_cast<const void*>(&info), kSampleSize);
-        const MMRESULT result = ::joyGetPosEx(id, &buffer.record);
-        if (result == JOYERR_NOERROR) {
-            std::memcpy(static_cast<void*>(&info), &buffer, kSampleSize);
-        }
-        return result;
-    }
+    uint32_t joyGetPos(uint32_t id, JoyInfo& info) override { return pads_.GetPos(id, info); }
+
+    uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override { return pads_.GetPosEx(id, info); }
 
     void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override {
+        // The mapper names the key by its virtual-key code alone; a keyboard also sends where
+        // the key is, which games that read scan codes (raw input, DirectInput, bindings that
+        // follow the key's place) go by.
+        if (scan == 0) {
+            const KeyScan key = ScanOfKey(vk);
+            scan = key.scan;
+            if (key.extended) {
+                flags |= KEYEVENTF_EXTENDEDKEY;
+            }
+        }
         ::keybd_event(vk, scan, flags, extra);
     }
 
@@ -153,32 +259,67 @@ public:
         // The title may have changed between the two calls; only what was copied counts.
         return AnsiToUtf8(ansi.data(), copied < length ? copied : length);
     }
+
+    // Every pad's reports signal the one event: a report of another pad wakes the ticks for one
+    // quiet tick, which costs less than telling the pads' raw input apart.
+    int PadWakeDescriptor(uint32_t id) override {
+        if (id >= watched_.size() || pads_.Instance(id) < 0) {
+            return -1;
+        }
+        const int descriptor = reports_->Descriptor();
+        watched_[id] = descriptor >= 0 ? pads_.Instance(id) : -1;
+        return descriptor;
+    }
+
+    bool DrainPadWake(uint32_t id) override {
+        if (id >= watched_.size() || watched_[id] < 0) {
+            return false;
+        }
+        if (watched_[id] != pads_.Instance(id)) {
+            // Another pad, or none, answers at the id now: the caller asks again.
+            watched_[id] = -1;
+            return false;
+        }
+        reports_->Reset();
+        return true;
+    }
+
+private:
+    SdlPads pads_;
+    std::unique_ptr<PadReports> reports_;
+    // The pad whose reports each id's caller watches, as SDL numbers it; -1 for none.
+    std::array<SDL_JoystickID, kListedPadIds> watched_{-1, -1, -1, -1};
 };
 
 } // namespace
 
-PadList ListWindowsPads() {
-    PadList list{};
-    for (UINT id = 0; id < list.size(); ++id) {
-        JOYINFO probe{};
-        if (::joyGetPos(id, &probe) != JOYERR_NOERROR) {
-            continue;
-        }
-        PadListing& pad = list[id];
-        pad.present = true;
-        JOYCAPSW caps{};
-        if (::joyGetDevCapsW(id, &caps, sizeof caps) == JOYERR_NOERROR) {
-            pad.name = WideToUtf8(std::wstring(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN)));
-            pad.axes = int(caps.wNumAxes);
-            pad.buttons = int(caps.wNumButtons);
-            pad.hats = (caps.wCaps & JOYCAPS_HASPOV) != 0 ? 1 : 0;
+KeyScan ScanOfKey(uint8_t vk) {
+    uint8_t scan = uint8_t(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) & 0xFFu);
+    if (scan == 0) {
+        // The keypad's keys sit at the same place on every keyboard, but a layout may leave
+        // their codes out (Wine's, while Num Lock is off): their set-1 codes, 0 to 9 then * + - .
+        constexpr uint8_t kNumpad[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+        if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) {
+            scan = kNumpad[vk - VK_NUMPAD0];
+        } else if (vk == VK_MULTIPLY) {
+            scan = 0x37;
+        } else if (vk == VK_ADD) {
+            scan = 0x4E;
+        } else if (vk == VK_SUBTRACT) {
+            scan = 0x4A;
+        } else if (vk == VK_DECIMAL) {
+            scan = 0x53;
         }
     }
-    return list;
+    return {scan, IsExtendedKey(vk)};
 }
 
-std::unique_ptr<Host> CreateWindowsHost() {
-    return std::make_unique<WindowsHost>();
+PadList ListWindowsPads(const WindowsHostOptions& options) {
+    return ListSdlPads(options.raw_pad_layout);
+}
+
+std::unique_ptr<Host> CreateWindowsHost(const WindowsHostOptions& options) {
+    return std::make_unique<WindowsHost>(options);
 }
 
 } // namespace quillom
