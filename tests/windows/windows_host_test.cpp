@@ -327,6 +327,10 @@ TEST(WindowsHostPads, StandardPadReadsBothTriggersApartAndGoesAway) {
 
     JoyInfoEx sample;
     ASSERT_EQ(host->joyGetPosEx(0, sample), kJoyNoError);
+    // The ticks may sleep on it: the pads' raw input has a descriptor to wait on, and drains.
+    const int wake = host->PadWakeDescriptor(0);
+    EXPECT_GE(wake, 0);
+    EXPECT_TRUE(host->DrainPadWake(0));
     const PadListing listed = ListWindowsPads()[0];
     EXPECT_TRUE(listed.present);
     EXPECT_TRUE(listed.standard_layout);
