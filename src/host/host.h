@@ -115,6 +115,14 @@ public:
         (void)id;
         return -1;
     }
+    // Whether the pad's readers may still give the state from before the pad's latest report
+    // on its descriptor (they take the report through a path of their own): while they may,
+    // the ticks keep running, so that a report read early is not taken for one that changed
+    // nothing. False where the descriptor's reports are the very ones the pads are read from.
+    virtual bool PadReportSettling(uint32_t id) {
+        (void)id;
+        return false;
+    }
     // Reads away whatever waits on the pad's descriptor, without looking at it. False when
     // there is none or it failed (the pad went away): it is closed then, and a later
     // PadWakeDescriptor opens the pad's node again.

@@ -53,6 +53,7 @@ public:
     bool GetClipCursor(Rect& r) override;
     std::string ForegroundTitle() override;
     int PadWakeDescriptor(uint32_t id) override;
+    bool PadReportSettling(uint32_t id) override { return host_.PadReportSettling(id); }
     bool DrainPadWake(uint32_t id) override;
 
 private:

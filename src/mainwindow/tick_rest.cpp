@@ -53,6 +53,9 @@ bool TickRest::MaySleep() {
     if (fd < 0) {
         return false; // a pad that cannot wake the ticks is polled
     }
+    if (host_.PadReportSettling(uint32_t(s_.PadId))) {
+        return false; // what the pad last reported may not be read yet
+    }
     WatchPadWake(fd);
     return true;
 }

@@ -65,6 +65,8 @@ public:
     // drives this host tells the program when the pad reported).
     void SetPadNode(uint32_t id, bool has_node);
     bool PadHasNode(uint32_t id) const;
+    // Whether the pads' readers lag behind the latest report (PadReportSettling).
+    void SetPadReportSettling(bool settling) { settling_ = settling; }
 
     void SetCursor(int32_t x, int32_t y) { cursor_ = {x, y}; }
     Point Cursor() const { return cursor_; }
@@ -93,6 +95,7 @@ public:
     std::string ForegroundTitle() override;
     int PadWakeDescriptor(uint32_t id) override;
     bool DrainPadWake(uint32_t id) override;
+    bool PadReportSettling(uint32_t id) override { return PadAttached(id) && settling_; }
 
 private:
     struct Pad {
@@ -105,6 +108,7 @@ private:
     void Emit(const HostEvent& e);
 
     std::array<Pad, kPadSlots> pads_{};
+    bool settling_ = false;
     Point cursor_{};
     Rect clip_{0, 0, 1920, 1080};
     std::string title_;

@@ -6,6 +6,7 @@
 #include "host/windows/windows_host.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -116,7 +117,7 @@ public:
         if (window_ == nullptr) {
             return;
         }
-        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(event_));
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         std::array<RAWINPUTDEVICE, kPadUsages.size()> devices{};
         for (std::size_t k = 0; k < devices.size(); ++k) {
             devices[k] = {kGenericDesktop, kPadUsages[k], RIDEV_INPUTSINK | RIDEV_DEVNOTIFY,
@@ -151,15 +152,26 @@ public:
             ::ResetEvent(event_);
         }
     }
+    // The pads' raw input comes straight from the device, while XInput and DirectInput take
+    // the same report through threads of their own: for a while after a report they may still
+    // give the state from before it. Under Wine a button's release was read so a tick late,
+    // and the key stayed down until the pad's next report; on a busy machine their threads
+    // run late, so the ticks go on for a second after each report (at rest none comes).
+    bool Settling() const {
+        return ::GetTickCount64() - last_report_.load(std::memory_order_relaxed) < kSettleMs;
+    }
 
 private:
     static constexpr const wchar_t* kClassName = L"QuillomPadReports";
+    static constexpr ULONGLONG kSettleMs = 1000;
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
         if (message == WM_INPUT || message == WM_INPUT_DEVICE_CHANGE) {
-            if (auto event = reinterpret_cast<HANDLE>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-                event != nullptr) {
-                ::SetEvent(event);
+            if (auto* self =
+                    reinterpret_cast<PadReports*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+                self != nullptr) {
+                self->last_report_.store(::GetTickCount64(), std::memory_order_relaxed);
+                ::SetEvent(self->event_);
             }
         }
         // WM_INPUT's data is freed by the default handling.
@@ -169,6 +181,8 @@ private:
     HANDLE event_ = nullptr;
     HWND window_ = nullptr;
     bool registered_ = false;
+    // When the latest report came (GetTickCount64); long ago at first.
+    std::atomic<ULONGLONG> last_report_{0};
 };
 
 // SDL loads the XInput library when its pads start and frees it when they stop. Wine's XInput
@@ -269,6 +283,10 @@ public:
         const int descriptor = reports_->Descriptor();
         watched_[id] = descriptor >= 0 ? pads_.Instance(id) : -1;
         return descriptor;
+    }
+
+    bool PadReportSettling(uint32_t id) override {
+        return id < watched_.size() && watched_[id] >= 0 && reports_->Settling();
     }
 
     bool DrainPadWake(uint32_t id) override {
