@@ -146,9 +146,25 @@ protected:
     // tick, drawn only once the click that follows the key is handled, shows that the key was.
     void EditProfile() {
         const RECT tick = Control(kCheckYc);
-        const std::vector<uint32_t> before = CaptureScreen(tick).pixels;
         ClickIn(Control(kTextK0));
         TypeKey(VK_F5);
+        // The pointer over the box first, and its hover drawn to the end (the style fades it
+        // in): otherwise a busy machine may show the hover before the click is handled, and it
+        // would pass for the tick.
+        const std::vector<uint32_t> away = CaptureScreen(tick).pixels;
+        ::SetCursorPos((tick.left + tick.right) / 2, (tick.top + tick.bottom) / 2);
+        const auto since = std::chrono::steady_clock::now();
+        std::vector<uint32_t> before = away;
+        WaitUntil(
+            [&] {
+                const std::vector<uint32_t> first = CaptureScreen(tick).pixels;
+                ::Sleep(150);
+                before = CaptureScreen(tick).pixels;
+                return before == first &&
+                       (before != away ||
+                        std::chrono::steady_clock::now() - since > std::chrono::seconds(1));
+            },
+            std::chrono::milliseconds(5000));
         ClickIn(tick);
         EXPECT_TRUE(WaitUntil([&] { return CaptureScreen(tick).pixels != before; }))
             << "远程英雄模式 was not ticked";
