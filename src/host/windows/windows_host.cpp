@@ -89,6 +89,16 @@ bool IsExtendedKey(uint8_t vk) {
 constexpr USHORT kGenericDesktop = 0x01;
 constexpr std::array<USHORT, 3> kPadUsages = {0x04, 0x05, 0x08};
 
+// Registers (or, with RIDEV_REMOVE and no window, unregisters) the pads' raw input.
+bool RegisterPadUsages(DWORD flags, HWND window) {
+    std::array<RAWINPUTDEVICE, kPadUsages.size()> devices{};
+    for (std::size_t k = 0; k < devices.size(); ++k) {
+        devices[k] = {kGenericDesktop, kPadUsages[k], flags, window};
+    }
+    return ::RegisterRawInputDevices(devices.data(), UINT(devices.size()), sizeof devices[0]) !=
+           FALSE;
+}
+
 // A message-only window that takes the pads' raw input, in the background too (the game has the
 // focus), and signals an event on each report and on each arrival or departure of a pad. The
 // event is what the window's event loop sleeps on while the ticks rest; it is reset by whoever
@@ -118,21 +128,11 @@ public:
             return;
         }
         ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        std::array<RAWINPUTDEVICE, kPadUsages.size()> devices{};
-        for (std::size_t k = 0; k < devices.size(); ++k) {
-            devices[k] = {kGenericDesktop, kPadUsages[k], RIDEV_INPUTSINK | RIDEV_DEVNOTIFY,
-                          window_};
-        }
-        registered_ = ::RegisterRawInputDevices(devices.data(), UINT(devices.size()),
-                                                sizeof devices[0]) != FALSE;
+        registered_ = RegisterPadUsages(RIDEV_INPUTSINK | RIDEV_DEVNOTIFY, window_);
     }
     ~PadReports() {
         if (registered_) {
-            std::array<RAWINPUTDEVICE, kPadUsages.size()> devices{};
-            for (std::size_t k = 0; k < devices.size(); ++k) {
-                devices[k] = {kGenericDesktop, kPadUsages[k], RIDEV_REMOVE, nullptr};
-            }
-            ::RegisterRawInputDevices(devices.data(), UINT(devices.size()), sizeof devices[0]);
+            RegisterPadUsages(RIDEV_REMOVE, nullptr);
         }
         if (window_ != nullptr) {
             ::DestroyWindow(window_);
@@ -274,8 +274,9 @@ public:
         return AnsiToUtf8(ansi.data(), copied < length ? copied : length);
     }
 
-    // Every pad's reports signal the one event: a report of another pad wakes the ticks for one
-    // quiet tick, which costs less than telling the pads' raw input apart.
+    // Every pad's reports signal the one event: a report of another pad wakes the ticks as one
+    // of the selected pad would (they run until it has settled), which costs less than telling
+    // the pads' raw input apart.
     int PadWakeDescriptor(uint32_t id) override {
         if (id >= watched_.size() || pads_.Instance(id) < 0) {
             return -1;
