@@ -476,6 +476,11 @@ int Run(const Options& o) {
         return 1;
     }
     const pid_t program = Launch(o, dir);
+    if (program <= 0) {
+        // Signalling it below would signal every process instead.
+        std::fprintf(stderr, "cannot start the program\n");
+        return 1;
+    }
     auto finish = [&](int status) {
         kill(program, SIGTERM);
         for (int i = 0; i < 100 && waitpid(program, nullptr, WNOHANG) == 0; ++i) {

@@ -39,6 +39,17 @@
 namespace quillom {
 namespace {
 
+// kill(2) for one process of the test's. A pid of 0 or below would signal a process group or
+// every process the test may signal (all of them, as root): a start that failed leaves -1.
+int SignalOne(pid_t pid, int signal) {
+    if (pid <= 0) {
+        ADD_FAILURE() << "no process to signal: " << pid;
+        errno = ESRCH;
+        return -1;
+    }
+    return ::kill(pid, signal);
+}
+
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
 
@@ -152,7 +163,7 @@ protected:
 
     void TearDown() override {
         if (panel_ > 0) {
-            kill(panel_, SIGKILL);
+            SignalOne(panel_, SIGKILL);
         }
         if (program_run_.Running()) {
             if (HasFailure()) {
@@ -461,7 +472,7 @@ TEST_F(ProgramOnX, ItsWindowKilledThroughXTheKeyComesUp) {
 // One signal: the orderly close lets go of the key, saves the profile and ends normally.
 TEST_F(ProgramOnX, OneSignalClosesInOrder) {
     StartHoldingKey1();
-    kill(program_run_.Pid(), SIGTERM);
+    SignalOne(program_run_.Pid(), SIGTERM);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
     EXPECT_TRUE(ProfileSaved());
     EXPECT_FALSE(Key1Down());
@@ -476,7 +487,7 @@ TEST_F(ProgramOnX, OneSignalThatCannotSaveSaysSoAndFails) {
     ASSERT_TRUE(fs::create_directory(folder_ / "TheSets.txt"));
     // The system's reason in words the test knows.
     StartHoldingKey1({}, {{"LC_ALL", "C.UTF-8"}});
-    kill(program_run_.Pid(), SIGTERM);
+    SignalOne(program_run_.Pid(), SIGTERM);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(1));
     EXPECT_FALSE(Key1Down());
     EXPECT_NE(program_run_.Err().find("无法保存设置：Is a directory\n"), std::string::npos)
@@ -491,11 +502,11 @@ TEST_F(ProgramOnX, OneSignalThatCannotSaveSaysSoAndFails) {
 TEST_F(ProgramOnX, ASecondSignalEndsItAtOnce) {
     StartHoldingKey1();
     const pid_t pid = program_run_.Pid();
-    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_EQ(SignalOne(pid, SIGSTOP), 0);
     ASSERT_TRUE(program_run_.WaitStopped());
-    kill(pid, SIGINT);
-    kill(pid, SIGTERM);
-    kill(pid, SIGCONT);
+    SignalOne(pid, SIGINT);
+    SignalOne(pid, SIGTERM);
+    SignalOne(pid, SIGCONT);
     const std::optional<int> status = WaitForEnd();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(*status == 128 + SIGINT || *status == 128 + SIGTERM) << *status;
@@ -513,10 +524,10 @@ TEST_F(ProgramOnX, UnderNohupSighupStaysIgnored) {
     EXPECT_FALSE(InMask(SignalMask(pid, "SigCgt"), SIGHUP));
     EXPECT_TRUE(InMask(SignalMask(pid, "SigCgt"), SIGTERM));
     EXPECT_TRUE(InMask(SignalMask(pid, "SigCgt"), SIGINT));
-    kill(pid, SIGHUP);
+    SignalOne(pid, SIGHUP);
     EXPECT_TRUE(Key1Down());
     EXPECT_TRUE(program_run_.Running() && !program_run_.Ended().has_value());
-    kill(pid, SIGTERM);
+    SignalOne(pid, SIGTERM);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
 }
 
@@ -524,7 +535,7 @@ TEST_F(ProgramOnX, StartedPlainlyItCatchesSighup) {
     StartHoldingKey1();
     const pid_t pid = program_run_.Pid();
     EXPECT_TRUE(InMask(SignalMask(pid, "SigCgt"), SIGHUP));
-    kill(pid, SIGHUP);
+    SignalOne(pid, SIGHUP);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
     EXPECT_TRUE(ProfileSaved());
 }
@@ -696,7 +707,7 @@ TEST_F(ProgramOnX, AProfileNamedOnTheCommandLineIsTheOneSaved) {
     ASSERT_NE(XFetchName(witness_, window, &name), 0);
     EXPECT_EQ(std::string(name), "Quillom_V1.07 - " + warrior.string());
     XFree(name);
-    kill(program_run_.Pid(), SIGTERM);
+    SignalOne(program_run_.Pid(), SIGTERM);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0)) << program_run_.Err();
     EXPECT_TRUE(fs::is_regular_file(warrior));
     EXPECT_FALSE(ProfileSaved());

@@ -206,6 +206,9 @@ protected:
 
     // The program's exit status after SIGTERM, or -1 if it did not end normally.
     int CloseProgram() {
+        if (pid_ <= 0) {
+            return -1; // never started: a pid of 0 or below would signal other processes
+        }
         kill(pid_, SIGTERM);
         pollfd fd = {pidfd_, POLLIN, 0};
         if (poll(&fd, 1, kExitLimitMs) <= 0) {
