@@ -640,16 +640,15 @@ WriteResult ReplaceFileContents(const fs::path& path, std::string_view bytes,
         return WriteResult::Failed(error);
     }
     struct stat old {};
-    const bool found = ::stat(target->c_str(), &old) == 0;
-    // The rename would put the new file in place of a named pipe, a device or a socket (a
-    // directory it refuses by itself).
-    if (found && S_ISDIR(old.st_mode)) {
+    const bool has_old = ::stat(target->c_str(), &old) == 0;
+    // Only a file is replaced: the rename would also put the new file in place of a named pipe,
+    // a device or a socket (and, run by root, of /dev/null itself).
+    if (has_old && S_ISDIR(old.st_mode)) {
         return WriteResult::Failed(std::make_error_code(std::errc::is_a_directory));
     }
-    if (found && !S_ISREG(old.st_mode)) {
+    if (has_old && !S_ISREG(old.st_mode)) {
         return WriteResult::Failed(WriteError::kNotAFile);
     }
-    const bool has_old = found;
     // A read-only profile is one the user froze: opening it for writing would fail, so does this.
     if (has_old && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
         return WriteResult::Failed(SystemError());
