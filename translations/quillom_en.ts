@@ -175,8 +175,12 @@
         <translation>Save</translation>
     </message>
     <message>
-        <source>设置文件未能完整读取，须先备份，但备份文件名（.bak 至 .bak100）都已被占用</source>
-        <translation>the settings file was not read completely and must be backed up first, but every backup name (.bak to .bak100) is taken</translation>
+        <source>设置文件中有本程序未写入的内容，须先备份，但备份文件名都已被占用</source>
+        <translation>the settings file holds what this program did not write and must be backed up first, but every backup name is taken</translation>
+    </message>
+    <message>
+        <source>设置文件的位置上不是普通文件，不能用文件替换它</source>
+        <translation>what stands at the settings file&apos;s place is not a regular file, and no file may replace it</translation>
     </message>
     <message>
         <source>无法保存设置：</source>

@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
         return FinishWithoutWindow(command, std::cout, std::cerr,
                                    [&options] { return ListPlatformPads(options); });
     }
-    // A profile named on the command line must have a folder to be saved in; saying so now
-    // beats a failed save at the close.
+    // A profile named on the command line must be one that can be read and saved; saying so now
+    // beats a window on the defaults and a failed save at the close.
     std::optional<ProfileLocation> chosen_profile;
     if (!command.profile.empty()) {
         std::string error;
@@ -186,6 +186,13 @@ int main(int argc, char** argv) {
     const ProfileLocation profile =
         chosen_profile ? *chosen_profile
                        : ProfileLocationFor(QCoreApplication::applicationDirPath().toStdString());
+    // The same for the default place (a FIFO there, a home where ~/.config/quillom cannot be
+    // made), before any window.
+    if (const std::string problem = ProfileLocationProblem(profile); !problem.empty()) {
+        AttachTextOutput();
+        std::cerr << problem << std::endl;
+        return 2;
+    }
     Program program(state, output_host, profile);
     program.EndWith(app);
     // The session's end, and on Linux Ctrl+C or a kill from a terminal, close the window

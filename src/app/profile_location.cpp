@@ -3,7 +3,9 @@
 // else in the XDG configuration folder.
 #include "app/profile_location.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -11,6 +13,7 @@
 
 #ifndef _WIN32
 #include <cstdlib>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -52,30 +55,139 @@ ProfileLocation ChooseProfileLocation(std::string_view exe_folder, bool exe_fold
     return {ProfilePathIn(config), true};
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path PathFromUtf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The system's reason, in words that say what is wrong where its own are unclear.
+std::string ReasonText(const std::error_code& error) {
+    if (error == std::errc::filename_too_long) {
+        return "the path is longer than the system allows";
+    }
+    return error.message();
+}
+
+// Whether a lookup that failed with `error` only found nothing there.
+bool NothingThere(const std::error_code& error) {
+    return !error || error == std::errc::no_such_file_or_directory ||
+           error == std::errc::not_a_directory;
+}
+
+// What keeps the folder `folder` from holding the profile; empty when it can. A missing folder
+// may be made by the first save where `create_folder` says so, when the nearest folder above
+// it that exists takes new folders.
+std::string FolderProblem(const fs::path& folder, bool create_folder) {
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (fs::is_directory(status)) {
+        return {};
+    }
+    if (fs::exists(status)) {
+        return "'" + Utf8(folder) + "' is not a folder";
+    }
+    if (!NothingThere(error)) {
+        return ReasonText(error);
+    }
+    if (!create_folder) {
+        return "there is no folder '" + Utf8(folder) + "'";
+    }
+    const std::string cannot = "the folder '" + Utf8(folder) + "' cannot be made";
+    fs::path above = folder.parent_path();
+    for (;;) {
+        const fs::file_status above_status = fs::status(above, error);
+        if (fs::is_directory(above_status)) {
+            break;
+        }
+        if (fs::exists(above_status)) {
+            return cannot + ": '" + Utf8(above) + "' is not a folder";
+        }
+        if (!NothingThere(error) || !above.has_relative_path()) {
+            return cannot + ": " + ReasonText(error);
+        }
+        above = above.parent_path();
+    }
+#ifndef _WIN32
+    // Making a folder needs the rights to write and search in the one above (false on a
+    // read-only file system too), checked for the effective user.
+    if (::faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return cannot + ": " + ReasonText(std::error_code(errno, std::generic_category()));
+    }
+#endif
+    return {};
+}
+
+// What keeps `path` from being used as the profile; empty when it can.
+std::string PathProblem(const fs::path& path, bool create_folder) {
+    if (path.filename().empty()) {
+        return "it is a folder";
+    }
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    switch (status.type()) {
+    case fs::file_type::regular: {
+        // Only the reading tells whether it can be read: rights, access lists, a lock.
+        errno = 0;
+        const std::ifstream in(path, std::ios::binary);
+        if (!in.is_open()) {
+            return ReasonText(errno != 0 ? std::error_code(errno, std::generic_category())
+                                         : std::make_error_code(std::errc::permission_denied));
+        }
+        return {};
+    }
+    case fs::file_type::directory:
+        return "it is a folder";
+    case fs::file_type::fifo:
+        return "it is a named pipe, not a file";
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return "it is a device, not a file";
+    case fs::file_type::socket:
+        return "it is a socket, not a file";
+    case fs::file_type::not_found:
+        if (NothingThere(error)) {
+            // A missing file is made by the first save, in its folder.
+            return FolderProblem(path.parent_path(), create_folder);
+        }
+        return ReasonText(error);
+    default:
+        return error ? ReasonText(error) : "it is not a file";
+    }
+}
+
+} // namespace
+
+std::string ProfileLocationProblem(const ProfileLocation& where) {
+    const std::string problem = PathProblem(PathFromUtf8(where.path), where.create_folder);
+    if (problem.empty()) {
+        return {};
+    }
+    return "quillom: cannot use the profile '" + where.path + "': " + problem;
+}
+
 ProfileLocation ProfileLocationFromOption(std::string_view file, std::string& error) {
-    namespace fs = std::filesystem;
     const std::string shown(file);
     std::error_code failed;
     // Not normalised: "link/../x" means what the system makes of it.
-    const fs::path path = fs::absolute(fs::path(std::u8string(file.begin(), file.end())), failed);
+    const fs::path path = fs::absolute(PathFromUtf8(file), failed);
     if (failed) {
-        error = "quillom: cannot use the profile '" + shown + "': " + failed.message();
+        error = "quillom: cannot use the profile '" + shown + "': " + ReasonText(failed);
         return {};
     }
-    const auto utf8 = [](const fs::path& p) {
-        const std::u8string text = p.u8string();
-        return std::string(text.begin(), text.end());
-    };
-    if (path.filename().empty() || fs::is_directory(path, failed)) {
-        error = "quillom: cannot use the profile '" + shown + "': it is a folder";
+    if (const std::string problem = PathProblem(path, false); !problem.empty()) {
+        // Named as the player wrote it.
+        error = "quillom: cannot use the profile '" + shown + "': " + problem;
         return {};
     }
-    if (!fs::is_directory(path.parent_path(), failed)) {
-        error = "quillom: cannot use the profile '" + shown + "': there is no folder '" +
-                utf8(path.parent_path()) + "'";
-        return {};
-    }
-    return {utf8(path), false, true};
+    return {Utf8(path), false, true};
 }
 
 #ifdef _WIN32

@@ -35,8 +35,19 @@ ProfileLocation ProfileLocationFor(std::string_view exe_folder);
 
 // The profile file named on the command line (UTF-8), made absolute against the current
 // folder so that the window names it in full; a symbolic link stays a link, so that saves
-// replace what it points to as they do at the default place. Its folder must exist, and the
-// name must not be a folder itself: otherwise `error` says so and the result's path is empty.
+// replace what it points to as they do at the default place. It must be usable as
+// ProfileLocationProblem tells, with a folder that exists: otherwise `error` says why and the
+// result's path is empty.
 ProfileLocation ProfileLocationFromOption(std::string_view file, std::string& error);
+
+// Why the profile at `where` cannot be used, as one line for standard error ("quillom: cannot
+// use the profile '...': ..."); empty when it can. A profile cannot be used when nothing could
+// read it or when no save could put a file in its place: something other than a file stands
+// there (a folder, a named pipe, a device such as /dev/null, a socket), a file cannot be read
+// (no right to read it), the name cannot be looked up (a loop of links, a path longer than the
+// system allows), or its folder is missing and, where `create_folder` allows making it, cannot
+// be made (a read-only home). A file that can be read but not written is the player's frozen
+// profile and can be used.
+std::string ProfileLocationProblem(const ProfileLocation& where);
 
 } // namespace quillom

@@ -44,7 +44,10 @@ QString SaveFailedText(const WriteResult& saved) {
     if (error == WriteError::kNoFreeBackupName) {
         reason = QCoreApplication::translate(
             "quillom::MainForm",
-            "设置文件未能完整读取，须先备份，但备份文件名（.bak 至 .bak100）都已被占用");
+            "设置文件中有本程序未写入的内容，须先备份，但备份文件名都已被占用");
+    } else if (error == WriteError::kNotAFile) {
+        reason = QCoreApplication::translate("quillom::MainForm",
+                                             "设置文件的位置上不是普通文件，不能用文件替换它");
     } else {
         // The system's text comes in its own code page (the ANSI one on Windows).
         const std::string text = error.message();

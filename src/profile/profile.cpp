@@ -135,7 +135,7 @@ template <typename State> std::array<ProfileItem<State>, kProfileItems> ProfileI
     return items;
 }
 
-std::string FormatProfile(const MapperState& s) {
+std::string FormatLines(const MapperState& s) {
     std::string text;
     text.reserve(512);
     bool line_start = true;
@@ -335,9 +335,14 @@ std::string ProfilePathIn(std::string_view exe_folder) {
     return path;
 }
 
+std::string ProfileText(const MapperState& s) {
+    return FormatLines(s);
+}
+
 WriteResult SaveSettings(const std::filesystem::path& path, const MapperState& s, OldProfile old) {
-    return ReplaceFileContents(path, FormatProfile(s),
-                               ReplaceOptions{.keep_old_copy = old == OldProfile::kKeepCopy});
+    ReplaceOptions options;
+    options.keep_old_copy = old == OldProfile::kKeepCopy;
+    return ReplaceFileContents(path, ProfileText(s), options);
 }
 
 LoadResult LoadSettings(const std::filesystem::path& path, MapperState& s) {

@@ -16,6 +16,9 @@ namespace quillom {
 // with a backslash on Windows and a slash elsewhere.
 std::string ProfilePathIn(std::string_view exe_folder);
 
+// The file's text for the profile of `s`, exactly as SaveSettings writes it.
+std::string ProfileText(const MapperState& s);
+
 // What a save does with the file it replaces.
 enum class OldProfile {
     kReplace,

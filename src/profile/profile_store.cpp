@@ -2,6 +2,9 @@
 // The profile file of one run.
 #include "profile/profile_store.h"
 
+#include <string>
+#include <system_error>
+
 #include "profile/profile_folder.h"
 
 namespace quillom {
@@ -9,19 +12,30 @@ namespace quillom {
 LoadResult ProfileStore::Load(MapperState& s) {
     RemoveInterruptedSaves(path_);
     const LoadResult result = LoadSettings(path_, s);
-    keep_old_copy_ = result == LoadResult::kIncomplete;
+    // What the program took from the file is the profile, and a file holding exactly that
+    // profile's text loses nothing when it is replaced. Whatever else it holds is told at the
+    // first save by a text that differs.
+    known_.reset();
+    if (result != LoadResult::kNoFile) {
+        known_ = FingerprintOf(ProfileText(s));
+    }
     return result;
 }
 
 WriteResult ProfileStore::Save(const MapperState& s) {
     if (create_folder_) {
-        // A folder that cannot be made fails the save below, with the system's reason.
-        (void)CreateProfileFolder(path_);
+        std::error_code folder_error;
+        if (!CreateProfileFolder(path_, &folder_error)) {
+            return WriteResult::Failed(folder_error);
+        }
     }
-    WriteResult saved =
-        SaveSettings(path_, s, keep_old_copy_ ? OldProfile::kKeepCopy : OldProfile::kReplace);
+    const std::string text = ProfileText(s);
+    ReplaceOptions options;
+    options.keep_old_copy = true;
+    options.known = known_;
+    WriteResult saved = ReplaceFileContents(path_, text, options);
     if (saved) {
-        keep_old_copy_ = false;
+        known_ = FingerprintOf(text);
     }
     return saved;
 }

@@ -37,6 +37,15 @@ constexpr std::size_t kTempDigits = 16;
 // Copies and comparisons go through the memory in pieces of this size.
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
+// FNV-1a, 64 bits: where a fingerprint's hash starts, and the bytes added to it.
+constexpr uint64_t kHashStart = 0xcbf29ce484222325ULL;
+uint64_t AddToHash(uint64_t hash, std::string_view bytes) {
+    for (const char c : bytes) {
+        hash = (hash ^ uint64_t(static_cast<unsigned char>(c))) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
 uint64_t ProcessId() {
 #ifdef _WIN32
     return GetCurrentProcessId();
@@ -304,6 +313,15 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
     return !in_a.bad() && !in_b.bad() && in_a.eof() && in_b.eof();
 }
 
+// The file that a save replaces, copied aside first when the caller asks for it and the file
+// holds anything else than what the caller knows it to hold.
+WriteResult KeepOldCopy(const fs::path& path, const ReplaceOptions& options) {
+    if (!options.keep_old_copy || (options.known && FileHolds(path, *options.known))) {
+        return {};
+    }
+    return BackUpFile(path);
+}
+
 // Copies `from`, byte for byte and flushed to the disk, to a new temporary file beside it,
 // named as a save names its new file: a copy cut short (the program killed half-way) is then
 // removed at the next start like a save's. Returns the copy's name; empty on failure, with the
@@ -406,6 +424,8 @@ public:
         switch (WriteError(error)) {
         case WriteError::kNoFreeBackupName:
             return "every backup name is taken";
+        case WriteError::kNotAFile:
+            return "it is not a regular file";
         }
         return "unknown error";
     }
@@ -420,6 +440,32 @@ const std::error_category& WriteErrorCategory() {
 
 std::error_code make_error_code(WriteError error) {
     return {int(error), WriteErrorCategory()};
+}
+
+FileFingerprint FingerprintOf(std::string_view bytes) {
+    return {uint64_t(bytes.size()), AddToHash(kHashStart, bytes)};
+}
+
+bool FileHolds(const fs::path& path, const FileFingerprint& expected) {
+    std::error_code error;
+    // The size alone tells most changes apart without reading the file.
+    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) != expected.size || error) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        return false;
+    }
+    std::vector<char> chunk(kChunkBytes);
+    uint64_t hash = kHashStart;
+    uint64_t size = 0;
+    while (in) {
+        in.read(chunk.data(), std::streamsize(chunk.size()));
+        const auto n = std::size_t(in.gcount());
+        hash = AddToHash(hash, std::string_view(chunk.data(), n));
+        size += n;
+    }
+    return !in.bad() && FileFingerprint{size, hash} == expected;
 }
 
 WriteResult WriteResult::Failed(std::error_code error) {
@@ -551,9 +597,9 @@ WriteResult ReplaceFileContents(const fs::path& path, std::string_view bytes,
     WriteResult result;
     if (!file.Write(bytes) || !file.Finish()) {
         result = WriteResult::Failed(file.Error());
-    } else if (options.keep_old_copy) {
+    } else {
         // Only a complete new file lets the old one be copied aside and replaced.
-        result = BackUpFile(path);
+        result = KeepOldCopy(path, options);
     }
     if (result && !has_old) {
         if (const std::error_code error = MoveIntoPlace(temp, path)) {
@@ -594,7 +640,15 @@ WriteResult ReplaceFileContents(const fs::path& path, std::string_view bytes,
         return WriteResult::Failed(error);
     }
     struct stat old {};
-    const bool has_old = ::stat(target->c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool has_old = ::stat(target->c_str(), &old) == 0;
+    // Only a file is replaced: the rename would also put the new file in place of a named pipe,
+    // a device or a socket (and, run by root, of /dev/null itself).
+    if (has_old && S_ISDIR(old.st_mode)) {
+        return WriteResult::Failed(std::make_error_code(std::errc::is_a_directory));
+    }
+    if (has_old && !S_ISREG(old.st_mode)) {
+        return WriteResult::Failed(WriteError::kNotAFile);
+    }
     // A read-only profile is one the user froze: opening it for writing would fail, so does this.
     if (has_old && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
         return WriteResult::Failed(SystemError());
@@ -610,9 +664,9 @@ WriteResult ReplaceFileContents(const fs::path& path, std::string_view bytes,
     WriteResult result;
     if (!file.Write(bytes) || !file.Finish()) {
         result = WriteResult::Failed(file.Error());
-    } else if (options.keep_old_copy) {
+    } else {
         // Only a complete new file lets the old one be copied aside and replaced.
-        result = BackUpFile(path);
+        result = KeepOldCopy(path, options);
     }
     if (result && ::rename(temp.c_str(), target->c_str()) != 0) {
         result = WriteResult::Failed(SystemError());

@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the profile lives: beside a writable program folder, else in the XDG configuration
-// folder, with the environment's odd values (empty, relative, trailing slashes, no home).
+// folder, with the environment's odd values (empty, relative, trailing slashes, no home); and
+// why a profile at some path cannot be used.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/profile_location.h"
@@ -129,6 +137,7 @@ TEST(ProfileLocationFromOption, NeedsAnExistingFolderAndNotAFolder) {
         fs::temp_directory_path() / ("quillom-option-" + std::to_string(::getpid()));
     fs::create_directories(folder / "builds");
     fs::create_symlink(folder / "builds" / "real.txt", folder / "link.txt");
+    std::ofstream(folder / "notes.txt") << "my notes";
     const std::string base = folder.string();
     const fs::path old_current = fs::current_path();
     fs::current_path(folder);
@@ -147,6 +156,8 @@ TEST(ProfileLocationFromOption, NeedsAnExistingFolderAndNotAFolder) {
         {"gone/warrior.txt", "", "there is no folder '" + base + "/gone'"},
         {"builds", "", "it is a folder"},
         {"builds/", "", "it is a folder"},
+        {"/dev/null", "", "it is a device, not a file"},
+        {"notes.txt/x.txt", "", "'" + base + "/notes.txt' is not a folder"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -162,6 +173,123 @@ TEST(ProfileLocationFromOption, NeedsAnExistingFolderAndNotAFolder) {
     }
     fs::current_path(old_current);
     fs::remove_all(folder);
+}
+
+// What each kind of path gives, checked the way an ordinary user meets it: in a child process
+// that, when the tests run as root, takes the rights of the user "nobody" first (root may read
+// any file and write in any folder). Where the child can have a mount namespace of its own, a
+// read-only bind mount stands for a read-only home.
+TEST(ProfileLocationProblem, SaysWhyAProfileCannotBeUsed) {
+    namespace fs = std::filesystem;
+    const fs::path base =
+        fs::temp_directory_path() / ("quillom-problem-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const std::string b = base.string();
+    auto make_file = [](const fs::path& path, mode_t mode) {
+        std::ofstream(path) << "87,0\r\n";
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    };
+    make_file(base / "frozen.txt", 0444);
+    make_file(base / "mode000.txt", 0);
+    make_file(base / "file.txt", 0644);
+    fs::create_symlink("loop2.txt", base / "loop.txt");
+    fs::create_symlink("loop.txt", base / "loop2.txt");
+    ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0644), 0);
+    fs::create_directories(base / "home");
+    fs::create_directories(base / "readonly-home");
+    fs::create_directories(base / "rofs-home");
+    for (const char* folder : {"", "/home", "/rofs-home"}) {
+        ASSERT_EQ(::chmod((b + folder).c_str(), 0777), 0);
+    }
+    ASSERT_EQ(::chmod((base / "readonly-home").c_str(), 0555), 0);
+    std::string deep = b;
+    while (deep.size() < 5000) {
+        deep += "/folder";
+    }
+
+    struct Case {
+        std::string path;
+        bool create_folder;
+        std::string problem; // "" for a usable profile
+    };
+    const std::string cannot = "the folder '" + b;
+    std::vector<Case> cases = {
+        {b + "/frozen.txt", false, ""},
+        {b + "/new.txt", false, ""},
+        {b + "/home/.config/quillom/TheSets.txt", true, ""},
+        {b + "/mode000.txt", false, "Permission denied"},
+        {b + "/loop.txt", false, "Too many levels of symbolic links"},
+        {"/dev/null", false, "it is a device, not a file"},
+        {b + "/fifo", false, "it is a named pipe, not a file"},
+        {b + "/" + std::string(300, 'x') + ".txt", false,
+         "the path is longer than the system allows"},
+        {deep + "/TheSets.txt", false, "the path is longer than the system allows"},
+        {deep + "/quillom/TheSets.txt", true, "the path is longer than the system allows"},
+        {b + "/file.txt/TheSets.txt", false, "'" + b + "/file.txt' is not a folder"},
+        {b + "/file.txt/quillom/TheSets.txt", true,
+         cannot + "/file.txt/quillom' cannot be made: '" + b + "/file.txt' is not a folder"},
+        {b + "/gone/TheSets.txt", false, "there is no folder '" + b + "/gone'"},
+        {b + "/readonly-home/.config/quillom/TheSets.txt", true,
+         cannot + "/readonly-home/.config/quillom' cannot be made: Permission denied"},
+        {b + "/rofs-home/.config/quillom/TheSets.txt", true,
+         cannot + "/rofs-home/.config/quillom' cannot be made: Read-only file system"},
+    };
+
+    int results[2];
+    ASSERT_EQ(::pipe(results), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(results[0]);
+        const std::string rofs = b + "/rofs-home";
+        const bool mounted =
+            ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount(rofs.c_str(), rofs.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            ::mount(nullptr, rofs.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(3);
+        }
+        std::string out = mounted ? "mounted" : "";
+        out += '\0';
+        for (const Case& c : cases) {
+            out += ProfileLocationProblem(ProfileLocation{c.path, c.create_folder, false});
+            out += '\0';
+        }
+        const bool written = ::write(results[1], out.data(), out.size()) == ssize_t(out.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(results[1]);
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(results[0], chunk, sizeof chunk)) > 0;) {
+        got.append(chunk, std::size_t(n));
+    }
+    ::close(results[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    std::vector<std::string> answers;
+    for (std::size_t start = 0, end; (end = got.find('\0', start)) != std::string::npos;
+         start = end + 1) {
+        answers.push_back(got.substr(start, end - start));
+    }
+    ASSERT_EQ(answers.size(), cases.size() + 1);
+    const bool mounted = answers[0] == "mounted";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        if (!mounted && c.path.find("/rofs-home/") != std::string::npos) {
+            continue;
+        }
+        const std::string expected =
+            c.problem.empty() ? ""
+                              : "quillom: cannot use the profile '" + c.path + "': " + c.problem;
+        EXPECT_EQ(answers[i + 1], expected) << c.path.substr(0, 200);
+    }
+    fs::remove_all(base);
 }
 
 } // namespace

@@ -484,9 +484,10 @@ TEST_F(ProgramOnX, OneSignalClosesInOrder) {
 // all the same, the reason is said on standard error, and the exit status is not 0, so that a
 // script or a session log shows the bindings were not kept.
 TEST_F(ProgramOnX, OneSignalThatCannotSaveSaysSoAndFails) {
-    ASSERT_TRUE(fs::create_directory(folder_ / "TheSets.txt"));
     // The system's reason in words the test knows.
-    StartHoldingKey1({}, {{"LC_ALL", "C.UTF-8"}});
+    ASSERT_NO_FATAL_FAILURE(StartHoldingKey1({}, {{"LC_ALL", "C.UTF-8"}}));
+    // Made once the program runs: a folder there at the start stops the start.
+    ASSERT_TRUE(fs::create_directory(folder_ / "TheSets.txt"));
     SignalOne(program_run_.Pid(), SIGTERM);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(1));
     EXPECT_FALSE(Key1Down());

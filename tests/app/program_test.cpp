@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "child_process.h"
 
@@ -117,21 +120,56 @@ TEST(Program, WithoutAnXDisplayItSaysWhatItNeeds) {
               "set.\n");
 }
 
-// A profile whose folder is missing, or that names a folder, stops the start at once, before
-// anything needs a display, with the reason and status 2.
-TEST(Program, AProfileWithoutItsFolderStopsTheStart) {
+// A profile that cannot be used stops the start at once, before anything needs a display, with
+// the reason and status 2; what stands at its place stays as it was.
+TEST(Program, AProfileThatCannotBeUsedStopsTheStart) {
+    namespace fs = std::filesystem;
     const PrivateRuntime runtime;
+    const fs::path base =
+        fs::temp_directory_path() / ("quillom-profile-kinds-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const std::string b = base.string();
+    ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0644), 0);
+    fs::create_symlink("loop.txt", base / "loop.txt");
+    std::ofstream(base / "file.txt") << "87,0\r\n";
+    std::ofstream(base / "mode000.txt") << "87,0\r\n";
+    ASSERT_EQ(::chmod((base / "mode000.txt").c_str(), 0), 0);
+    const bool rights_bind = ::access((base / "mode000.txt").c_str(), R_OK) != 0;
+    std::string deep = b;
+    while (deep.size() < 5000) {
+        deep += "/folder";
+    }
     const std::string missing = "/nonexistent-quillom-folder/warrior.txt";
-    const test::Finished gone = Quillom({"--profile", missing}, runtime.NoDisplay());
-    EXPECT_EQ(gone.status, 2);
-    EXPECT_EQ(gone.out, "");
-    EXPECT_EQ(gone.err, "quillom: cannot use the profile '" + missing +
-                            "': there is no folder '/nonexistent-quillom-folder'\n");
+    const std::string folder = fs::temp_directory_path().string();
 
-    const std::string folder = std::filesystem::temp_directory_path().string();
-    const test::Finished is_folder = Quillom({"--profile=" + folder}, runtime.NoDisplay());
-    EXPECT_EQ(is_folder.status, 2);
-    EXPECT_EQ(is_folder.err, "quillom: cannot use the profile '" + folder + "': it is a folder\n");
+    const struct {
+        std::string profile;
+        std::string reason;
+    } cases[] = {
+        {missing, "there is no folder '/nonexistent-quillom-folder'"},
+        {folder, "it is a folder"},
+        {b + "/fifo", "it is a named pipe, not a file"},
+        {"/dev/null", "it is a device, not a file"},
+        {b + "/loop.txt", "Too many levels of symbolic links"},
+        {deep + "/warrior.txt", "the path is longer than the system allows"},
+        {b + "/file.txt/warrior.txt", "'" + b + "/file.txt' is not a folder"},
+        {b + "/mode000.txt", "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (c.reason == "Permission denied" && !rights_bind) {
+            continue; // root reads it all the same
+        }
+        SCOPED_TRACE(c.profile.substr(0, 100));
+        const test::Finished run = Quillom({"--profile=" + c.profile}, runtime.NoDisplay());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "quillom: cannot use the profile '" + c.profile + "': " + c.reason + "\n");
+    }
+    EXPECT_EQ(fs::symlink_status(base / "fifo").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::symlink_status("/dev/null").type(), fs::file_type::character);
+    fs::remove_all(base);
 }
 
 } // namespace

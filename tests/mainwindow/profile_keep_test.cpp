@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window never loses a profile file: one that did not load completely is copied aside by
-// the first save that replaces it, a byte-order mark keeps the follow key, and what saves cut
-// short left behind is cleared at start-up.
+// The window never loses a profile file: one that holds anything but the window's own text
+// (a part that did not load, a byte-order mark, an edit made while the window ran) is copied
+// aside by the save that replaces it, and what saves cut short left behind is cleared at
+// start-up.
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "form_fixture.h"
 #include "profile/replace_file.h"
@@ -73,39 +78,54 @@ TEST_F(ProfileKeep, AFileThatDidNotLoadCompletelyIsKeptByTheFirstSave) {
     saved[0] = "69,0";
     EXPECT_EQ(ReadProfile(), ProfileText(saved));
 
-    // From then on the file is the window's own: a later save replaces it without a copy.
+    // From then on the file is the window's own: later saves replace it without a copy, until
+    // something else writes to it.
+    QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
+    EXPECT_EQ(Entries(), (Names{"TheSets.txt", "TheSets.txt.bak"}));
     WriteBytes(ProfilePath(), "hand-edited again\r\n");
     QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
     EXPECT_EQ(ReadProfile(), ProfileText(saved));
-    EXPECT_EQ(Entries(), (Names{"TheSets.txt", "TheSets.txt.bak"}));
+    EXPECT_EQ(ReadBytes(Folder() / "TheSets.txt.bak2"), "hand-edited again\r\n");
+    EXPECT_EQ(Entries(), (Names{"TheSets.txt", "TheSets.txt.bak", "TheSets.txt.bak2"}));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
-// While the copy cannot be made (every backup name is taken here) the file is not replaced, the
-// save says so, and the window goes on asking for the copy until a save gets through.
+// While the copy cannot be made (the disk fills up during the copy here) the file is not
+// replaced, the save says why, and the window goes on asking for the copy until a save gets
+// through.
 TEST_F(ProfileKeep, NoSaveReplacesTheFileWithoutItsCopy) {
-    for (int n = 1; n <= kMaxBackups; ++n) {
-        WriteBytes(BackupPath(ProfilePath(), n), "an older profile " + std::to_string(n));
-    }
     std::vector<std::string> lines = DefaultProfileLines();
-    lines.resize(45);
     lines[0] = "69,0";
-    const std::string broken = ProfileText(lines);
-    WriteBytes(ProfilePath(), broken);
+    lines.emplace_back(std::string(10000, 'n'));
+    const std::string long_file = ProfileText(lines);
+    WriteBytes(ProfilePath(), long_file);
     Start();
+
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 2000; // the new profile fits, the copy does not
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
-    const QString failure = QString::fromUtf8(
-        "无法保存设置：设置文件未能完整读取，须先备份，但备份文件名（.bak 至 .bak100）都已被占用");
-    EXPECT_EQ(boxes.shown, std::vector<QString>{failure});
     boxes.answer_yes = false;
-    EXPECT_FALSE(form->close());
-    EXPECT_EQ(ReadProfile(), broken);
+    const bool closed = form->close();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    const std::string reason = std::make_error_code(std::errc::file_too_large).message();
+    const QString failure =
+        QString::fromUtf8("无法保存设置：") + QString::fromLocal8Bit(reason.c_str());
+    EXPECT_EQ(boxes.shown, std::vector<QString>{failure});
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(ReadProfile(), long_file);
     ASSERT_EQ(boxes.asked.size(), 1u);
     EXPECT_TRUE(boxes.asked[0].startsWith(failure));
+    EXPECT_EQ(Entries(), Names{"TheSets.txt"});
 
-    fs::remove(BackupPath(ProfilePath(), 7));
     QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
-    EXPECT_EQ(ReadBytes(BackupPath(ProfilePath(), 7)), broken);
-    EXPECT_NE(ReadProfile(), broken);
+    EXPECT_EQ(ReadBytes(Folder() / "TheSets.txt.bak"), long_file);
+    EXPECT_NE(ReadProfile(), long_file);
 }
 
 // A key typed as its letter where its code is due ("W,#FALSE#" on line 2) binds nothing, but
@@ -127,17 +147,20 @@ TEST_F(ProfileKeep, ATextItemWhereANumberIsDueIsKeptByTheFirstSave) {
 }
 
 // A file saved by an editor as UTF-8 with a byte-order mark loads whole, the follow key
-// included, so there is nothing to keep; nor for a missing file.
-TEST_F(ProfileKeep, AByteOrderMarkKeepsTheFollowKeyAndNeedsNoCopy) {
+// included; the mark is not the window's own text, so the save keeps the file as it was. A
+// missing file has nothing to keep.
+TEST_F(ProfileKeep, AByteOrderMarkKeepsTheFollowKeyAndTheFile) {
     std::vector<std::string> lines = DefaultProfileLines();
     lines[0] = "69,0";
-    WriteBytes(ProfilePath(), "\xEF\xBB\xBF" + ProfileText(lines));
+    const std::string marked = "\xEF\xBB\xBF" + ProfileText(lines);
+    WriteBytes(ProfilePath(), marked);
     Start();
     EXPECT_EQ(state.FollowKey, 69);
     EXPECT_EQ(TextOf("TextKeyGS"), "E键");
     QTest::mouseClick(Get("CommandSave"), Qt::LeftButton);
     EXPECT_EQ(ReadProfile(), ProfileText(lines));
-    EXPECT_EQ(Entries(), Names{"TheSets.txt"});
+    EXPECT_EQ(ReadBytes(Folder() / "TheSets.txt.bak"), marked);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(ProfileKeep, NoFileNoCopy) {

@@ -121,21 +121,17 @@ TEST_F(ProfileKeep, OlderBackupsAreNeverOverwrittenAndNoFileIsKeptTwice) {
     EXPECT_EQ(ReadBytes(BackupPath(file_, 4)), third);
 }
 
-// Without a complete copy the file is not replaced: every backup name is taken here.
-TEST_F(ProfileKeep, WithoutACopyTheFileIsNotReplaced) {
-    for (int n = 1; n <= kMaxBackups; ++n) {
+// Past the hundredth backup the first free name is taken all the same.
+TEST_F(ProfileKeep, PastTheHundredthBackupTheNextFreeNameIsTaken) {
+    for (int n = 1; n <= 100; ++n) {
         WriteBytes(BackupPath(file_, n), "an older profile " + std::to_string(n));
     }
     const std::string broken = FirstLines(kDistinctText, 45);
     WriteBytes(file_, broken);
-    const std::size_t entries = FolderEntries().size();
-    const WriteResult saved = SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(saved.Error(), WriteError::kNoFreeBackupName) << saved.Error().message();
-    EXPECT_EQ(ReadBytes(file_), broken);
-    EXPECT_EQ(FolderEntries().size(), entries) << "no temporary file is left";
-    // A plain save, as before the change, would replace it.
-    EXPECT_TRUE(SaveSettings(file_, DefaultState()));
+    ASSERT_TRUE(SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy));
+    EXPECT_EQ(BackupPath(file_, 101).filename().string(), "TheSets.txt.bak101");
+    EXPECT_EQ(ReadBytes(BackupPath(file_, 101)), broken);
+    EXPECT_EQ(ReadBytes(BackupPath(file_, 100)), "an older profile 100");
     EXPECT_EQ(ReadBytes(file_), kDefaultText);
 }
 

@@ -276,13 +276,18 @@ protected:
     // the file size limit stops the write (even for root), its signal ignored. The limit and
     // the signal's handling are as they were afterwards.
     void SaveWithFileLimit(rlim_t bytes, OldProfile old, WriteResult& saved) {
+        WithFileLimit(bytes, [&] { saved = SaveSettings(file_, DefaultState(), old); });
+    }
+
+    // Runs `save` as on a disk that fills up once `bytes` bytes are in one file, as above.
+    template <typename Save> void WithFileLimit(rlim_t bytes, Save save) {
         rlimit old_limit{};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
         rlimit small = old_limit;
         small.rlim_cur = bytes;
         const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        saved = SaveSettings(file_, DefaultState(), old);
+        save();
         ::setrlimit(RLIMIT_FSIZE, &old_limit);
         std::signal(SIGXFSZ, old_handler);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <system_error>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -59,7 +60,9 @@ TEST_F(ProfileFolderCreation, ExistingFolderKeepsItsRights) {
 
 TEST_F(ProfileFolderCreation, FileInTheFoldersPlaceStopsIt) {
     WriteBytes(folder_ / "config", "not a folder");
-    EXPECT_FALSE(CreateProfileFolder(folder_ / "config" / "quillom" / "TheSets.txt"));
+    std::error_code reason;
+    EXPECT_FALSE(CreateProfileFolder(folder_ / "config" / "quillom" / "TheSets.txt", &reason));
+    EXPECT_EQ(reason, std::errc::not_a_directory) << reason.message();
     EXPECT_EQ(ReadBytes(folder_ / "config"), "not a folder");
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"config"}));
 }
@@ -70,7 +73,9 @@ TEST_F(ProfileFolderCreation, UnwritableParentStopsIt) {
     if (::access(folder_.c_str(), W_OK) == 0) {
         GTEST_SKIP() << "permissions do not bind this user";
     }
-    EXPECT_FALSE(CreateProfileFolder(folder_ / "config" / "quillom" / "TheSets.txt"));
+    std::error_code reason;
+    EXPECT_FALSE(CreateProfileFolder(folder_ / "config" / "quillom" / "TheSets.txt", &reason));
+    EXPECT_EQ(reason, std::errc::permission_denied) << reason.message();
     EXPECT_TRUE(FolderEntries().empty());
 }
 #endif

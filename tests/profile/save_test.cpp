@@ -17,6 +17,7 @@
 #endif
 
 #include "profile/profile.h"
+#include "profile/replace_file.h"
 #include "profile_fixture.h"
 
 namespace quillom {
@@ -69,6 +70,25 @@ TEST_F(ProfileSave, DirectoryInPlaceOfTheFileIsLeftAlone) {
     EXPECT_EQ(ReadBytes(file_ / "inside.txt"), "keep");
     EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"}) << "the temporary file is removed";
 }
+
+#ifndef _WIN32
+// A named pipe, or a link to a device, is never replaced by a file, even by a save that is
+// allowed to write over it (root may replace /dev/null itself).
+TEST_F(ProfileSave, NoFileIsPutInPlaceOfAPipeOrADevice) {
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0644), 0);
+    const WriteResult to_pipe = SaveSettings(file_, DefaultState(), OldProfile::kKeepCopy);
+    EXPECT_EQ(to_pipe.Error(), WriteError::kNotAFile) << to_pipe.Error().message();
+    EXPECT_EQ(fs::symlink_status(file_).type(), fs::file_type::fifo);
+    EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+
+    fs::remove(file_);
+    fs::create_symlink("/dev/null", file_);
+    const WriteResult to_device = SaveSettings(file_, DefaultState());
+    EXPECT_EQ(to_device.Error(), WriteError::kNotAFile) << to_device.Error().message();
+    EXPECT_EQ(fs::symlink_status("/dev/null").type(), fs::file_type::character);
+    EXPECT_EQ(FolderEntries(), Names{"TheSets.txt"});
+}
+#endif
 
 TEST_F(ProfileSave, MissingFolderCreatesNothing) {
     const fs::path missing = folder_ / "gone";
