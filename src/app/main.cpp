@@ -80,10 +80,10 @@ std::vector<std::string> Utf8Arguments() {
 // The user's own folders for the lock that keeps one program running, the preferred first.
 std::vector<quillom::InstancePlace> InstancePlaces() {
 #if defined(_WIN32)
-    return {{QDir::toNativeSeparators(
-                 QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
-                 .toStdString(),
-             false}};
+    return {
+        {QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+             .toStdString(),
+         false}};
 #else
     return quillom::UserInstancePlaces();
 #endif

@@ -274,9 +274,8 @@ bool ClearLockName(const std::string& folder, steady_clock::time_point deadline,
         cleared = unlink(path.c_str()) == 0;
     }
     if (!cleared) {
-        problem = errno == ENOTEMPTY || errno == EEXIST
-                      ? path + " is a folder that is not empty"
-                      : Reason(path);
+        problem = errno == ENOTEMPTY || errno == EEXIST ? path + " is a folder that is not empty"
+                                                        : Reason(path);
     }
     close(dir);
     return cleared;
@@ -490,9 +489,9 @@ bool FirstInstance::TakeRequest(const std::string& profile, steady_clock::time_p
     // Wakes the window when the oldest that still waits runs out of time.
     itimerspec when{};
     if (!waiting_.empty()) {
-        const auto left = std::max(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                       waiting_.front().deadline - now),
-                                   std::chrono::nanoseconds(1));
+        const auto left = std::max(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(waiting_.front().deadline - now),
+            std::chrono::nanoseconds(1));
         when.it_value.tv_sec = time_t(left.count() / 1000000000);
         when.it_value.tv_nsec = long(left.count() % 1000000000);
     }

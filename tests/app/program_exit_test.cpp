@@ -30,8 +30,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -680,8 +680,7 @@ TEST_F(ProgramOnX, OneWindowWhenTheRuntimeFolderIsMadeAfterTheFirstStart) {
     const test::EnvChanges places = {{"TMPDIR", temp.string()},
                                      {"XDG_CACHE_HOME", (folder_ / "cache").string()}};
     StartHoldingKey1({}, places);
-    const fs::path socket_path =
-        temp / ("quillom-" + std::to_string(geteuid())) / "quillom.socket";
+    const fs::path socket_path = temp / ("quillom-" + std::to_string(geteuid())) / "quillom.socket";
     ASSERT_TRUE(fs::is_socket(socket_path));
     // Qt itself may have made it by now, as the running program's own start did.
     fs::create_directory(runtime_);
@@ -693,12 +692,10 @@ TEST_F(ProgramOnX, OneWindowWhenTheRuntimeFolderIsMadeAfterTheFirstStart) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, socket_path.c_str());
-        ASSERT_EQ(connect(silent.back(), reinterpret_cast<sockaddr*>(&address), sizeof address),
-                  0)
+        ASSERT_EQ(connect(silent.back(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
             << std::strerror(errno);
     }
-    EXPECT_EQ(StartAgain({"--pad-layout=raw"}, places), std::optional<int>(0))
-        << second_run_.Err();
+    EXPECT_EQ(StartAgain({"--pad-layout=raw"}, places), std::optional<int>(0)) << second_run_.Err();
     EXPECT_EQ(second_run_.Err(), "");
     EXPECT_EQ(ProgramWindows().size(), 1u);
     EXPECT_TRUE(program_run_.Running());

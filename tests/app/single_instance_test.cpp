@@ -293,11 +293,11 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     ScopedEnv Env(bool with_runtime = true) const {
-        return ScopedEnv({{"XDG_RUNTIME_DIR",
-                           with_runtime ? std::optional<std::string>(Runtime().string())
-                                        : std::nullopt},
-                          {"TMPDIR", (folder_ / "tmp").string()},
-                          {"XDG_CACHE_HOME", (folder_ / "cache").string()}});
+        return ScopedEnv(
+            {{"XDG_RUNTIME_DIR",
+              with_runtime ? std::optional<std::string>(Runtime().string()) : std::nullopt},
+             {"TMPDIR", (folder_ / "tmp").string()},
+             {"XDG_CACHE_HOME", (folder_ / "cache").string()}});
     }
 };
 
@@ -349,9 +349,8 @@ TEST_F(InstancePlaces, TwoStartsGiveOneWindowWhateverTheFolders) {
              chmod(Runtime().c_str(), 0755);
          },
          nothing, Temp(), nothing},
-        {"the runtime folder opened to others between the starts",
-         [&] { MakePrivate(Runtime()); }, [&] { chmod(Runtime().c_str(), 0755); }, Runtime(),
-         nothing},
+        {"the runtime folder opened to others between the starts", [&] { MakePrivate(Runtime()); },
+         [&] { chmod(Runtime().c_str(), 0755); }, Runtime(), nothing},
         {"the runtime folder is a file", [&] { WriteFile(Runtime(), "x"); }, nothing, Temp(),
          nothing},
         {"the runtime folder is a link to a private folder",
@@ -380,6 +379,12 @@ TEST_F(InstancePlaces, TwoStartsGiveOneWindowWhateverTheFolders) {
              fs::create_symlink(folder_ / "nowhere", Runtime() / "quillom.lock");
          },
          nothing, Runtime(), [&] { EXPECT_FALSE(fs::exists(folder_ / "nowhere")); }},
+        {"the lock is a pipe",
+         [&] {
+             MakePrivate(Runtime());
+             ASSERT_EQ(mkfifo((Runtime() / "quillom.lock").c_str(), 0600), 0);
+         },
+         nothing, Runtime(), nothing},
         {"the lock is an empty folder",
          [&] {
              MakePrivate(Runtime());
@@ -409,8 +414,8 @@ TEST_F(InstancePlaces, TwoStartsGiveOneWindowWhateverTheFolders) {
          },
          nothing, Temp(),
          [&] { EXPECT_EQ(fs::status(Temp()).permissions(), fs::perms::owner_all); }, false},
-        {"the temporary place a link of ours", [&] { fs::create_directory_symlink(target, Temp()); },
-         nothing, Temp(),
+        {"the temporary place a link of ours",
+         [&] { fs::create_directory_symlink(target, Temp()); }, nothing, Temp(),
          [&] { EXPECT_FALSE(fs::is_symlink(Temp())); }, false},
     };
     if (geteuid() == 0) {
@@ -419,8 +424,7 @@ TEST_F(InstancePlaces, TwoStartsGiveOneWindowWhateverTheFolders) {
                              MakePrivate(Temp());
                              ASSERT_EQ(chown(Temp().c_str(), 65534, 65534), 0);
                          },
-                         nothing, Cache(),
-                         [&] { EXPECT_TRUE(fs::is_empty(Temp())); }, false});
+                         nothing, Cache(), [&] { EXPECT_TRUE(fs::is_empty(Temp())); }, false});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,9 +460,8 @@ TEST_F(InstancePlaces, WithNoPrivatePlaceTheStartsSayWhy) {
     for (int start = 0; start < 2; ++start) {
         const InstanceClaim claim = ClaimInstance(UserInstancePlaces(), kPatience);
         EXPECT_EQ(claim.outcome, Outcome::kNoPlace);
-        EXPECT_EQ(claim.text, Runtime().string() + " is open to other users; " +
-                                  Temp().string() + " is not a folder; " + Cache().string() +
-                                  " is not a folder");
+        EXPECT_EQ(claim.text, Runtime().string() + " is open to other users; " + Temp().string() +
+                                  " is not a folder; " + Cache().string() + " is not a folder");
     }
 }
 
@@ -513,8 +516,8 @@ TEST_F(SingleInstance, SilentConnectionsNeverHoldUpTheHolderNorALaterStart) {
 
     // A real later start among them is answered in the serving that reads its request.
     LaterStart later = ClaimLater();
-    EXPECT_TRUE(ServeUntilAsked(holder, later, "/p/warrior.txt",
-                                start + std::chrono::milliseconds(500)));
+    EXPECT_TRUE(
+        ServeUntilAsked(holder, later, "/p/warrior.txt", start + std::chrono::milliseconds(500)));
     const InstanceClaim second = later.Get();
     EXPECT_EQ(second.outcome, Outcome::kShown) << second.text;
     EXPECT_EQ(second.text, "/p/warrior.txt");
@@ -522,8 +525,8 @@ TEST_F(SingleInstance, SilentConnectionsNeverHoldUpTheHolderNorALaterStart) {
     EXPECT_TRUE(dropped(silent[4]));
 
     // Just before their time runs out they still wait, and the window is woken for it...
-    EXPECT_FALSE(holder.TakeRequest("p", start + FirstInstance::kRequestTime -
-                                             std::chrono::nanoseconds(1)));
+    EXPECT_FALSE(
+        holder.TakeRequest("p", start + FirstInstance::kRequestTime - std::chrono::nanoseconds(1)));
     EXPECT_FALSE(dropped(silent[5]));
     EXPECT_TRUE(RequestWaiting(holder)) << "nothing wakes the window when their time runs out";
     // ...and then they are let go, and nothing is left to serve.
