@@ -77,14 +77,15 @@ std::vector<std::string> Utf8Arguments() {
 }
 #endif
 
-// The user's own folder for the lock that keeps one program running.
-std::string InstanceFolder() {
+// The user's own folders for the lock that keeps one program running, the preferred first.
+std::vector<quillom::InstancePlace> InstancePlaces() {
 #if defined(_WIN32)
-    return QDir::toNativeSeparators(
-               QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
-        .toStdString();
+    return {
+        {QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+             .toStdString(),
+         false}};
 #else
-    return quillom::UserRuntimeFolder();
+    return quillom::UserInstancePlaces();
 #endif
 }
 
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     // One program per user: a second one would drive the same pad and save over the first's
     // profile, so a later start brings the running window to the front and ends. (After the
     // guard's fork, so that the guard never holds the lock.)
-    InstanceClaim claim = ClaimInstance(InstanceFolder(), kFirstInstancePatience);
+    InstanceClaim claim = ClaimInstance(InstancePlaces(), kFirstInstancePatience);
     switch (claim.outcome) {
     case InstanceClaim::Outcome::kShown:
         if (chosen_profile && claim.text != chosen_profile->path) {

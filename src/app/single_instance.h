@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One running program per user: two mappers on one pad would send every key twice and save
-// over each other's profile. The first start holds a lock in the user's private runtime folder
-// for as long as it runs (the system lets go of it however the process ends, so a crashed or
+// over each other's profile. The first start holds a lock in a private folder of the user's for
+// as long as it runs (the system lets go of it however the process ends, so a crashed or
 // killed program never blocks the next start); a later start asks the holder to bring its
 // window to the front and ends. No Qt, so that the rules are tested on their own.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace quillom {
 
@@ -18,30 +19,59 @@ namespace quillom {
 // conversation with later starts.
 class FirstInstance {
 public:
+    // How long a later start may take to send its request once connected, and how many may
+    // wait at once (past that, the one that waited longest is dropped): a connection that
+    // sends nothing costs the window nothing but its place in this list.
+    static constexpr std::chrono::seconds kRequestTime{1};
+    static constexpr size_t kMaxWaiting = 16;
+
     // Keeps `lock` (a descriptor, or a Windows HANDLE) and, on Linux, the socket listening at
-    // `socket_path` (-1: none), until its end.
-    FirstInstance(intptr_t lock, int listen_fd, std::string socket_path)
-        : lock_(lock), listen_fd_(listen_fd), socket_path_(std::move(socket_path)) {}
+    // `socket_path` (-1: none) with `events` and `timer` (see RequestFd) until its end.
+    FirstInstance(intptr_t lock, int listen_fd, int events, int timer, std::string socket_path);
     ~FirstInstance();
     FirstInstance(const FirstInstance&) = delete;
     FirstInstance& operator=(const FirstInstance&) = delete;
 
-    // Linux: the listening socket, readable when a later start asks for the window; -1 on
-    // Windows, where the later start finds the window through Publish.
-    int RequestFd() const { return listen_fd_; }
+    // Linux: readable when later starts need serving (a connection came, one of them sent
+    // something or hung up, or one ran out of time); -1 on Windows, where the later start
+    // finds the window through Publish.
+    int RequestFd() const { return events_; }
 
-    // Linux: takes one waiting request from RequestFd. A request from another user, or one that
-    // is not a request for the window, is dropped. True when the window is to come to the
-    // front; the answer, naming `profile` (the profile file in use), is sent at once.
-    bool TakeRequest(const std::string& profile);
+    // Linux: serves the later starts that wait, without ever waiting itself, so that the
+    // thread that calls it (the window's) is never held up by them. A request from another
+    // user, one that is not a request for the window, one past its time at `now` and one
+    // beyond the waiting limit is dropped. True when a request for the window came: its answer,
+    // naming `profile` (the profile file in use), is sent at once.
+    bool TakeRequest(const std::string& profile,
+                     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
     // Windows: records the window and the profile file in use where a later start reads them.
     void Publish(uintptr_t window, const std::string& profile);
 
 private:
+    struct Waiting {
+        int fd = -1;
+        std::chrono::steady_clock::time_point deadline;
+        std::string request;
+    };
+    // Reads what `waiting` sent; true when it is done with (answered or dropped).
+    bool Serve(Waiting& waiting, const std::string& profile, bool& asked);
+
     intptr_t lock_ = -1;
     int listen_fd_ = -1;
+    int events_ = -1; // watches the listening socket, the waiting starts and the timer
+    int timer_ = -1;  // wakes the window when the oldest waiting start runs out of time
     std::string socket_path_;
+    std::vector<Waiting> waiting_; // the oldest first
+};
+
+// A folder that may hold the lock.
+struct InstancePlace {
+    std::string folder;
+    // The program's own folder: made, for the user alone, where it is missing, and narrowed to
+    // the user where it is open to others. Otherwise (the session's runtime folder) it is only
+    // used as it is.
+    bool ours = false;
 };
 
 struct InstanceClaim {
@@ -49,7 +79,7 @@ struct InstanceClaim {
         kFirst,    // this start holds the lock: `first` keeps it
         kShown,    // another program holds it and has brought its window to the front
         kNoAnswer, // another program holds it but did not answer in time
-        kNoPlace,  // the runtime folder is missing or not private: runs without the lock
+        kNoPlace,  // no place can hold the lock: runs without it
     };
     Outcome outcome = Outcome::kNoPlace;
     std::unique_ptr<FirstInstance> first;
@@ -58,18 +88,26 @@ struct InstanceClaim {
 };
 
 // Whether `folder` may hold the lock: a real folder (not a link to one) of this user that no
-// other user can enter. "" when it may, else why not.
+// other user can enter or replace. "" when it may, else why not.
 std::string PrivateFolderProblem(const std::string& folder);
 
 #ifndef _WIN32
-// The user's runtime folder: $XDG_RUNTIME_DIR when it is a full path, else a folder of this
-// user's own under the temporary folder, made (private) if it is missing.
-std::string UserRuntimeFolder();
+// The places for the lock, the preferred first: $XDG_RUNTIME_DIR when it is a full path, then
+// a folder of the program's own under the temporary folder, then one in the user's cache.
+std::vector<InstancePlace> UserInstancePlaces();
 #endif
 
-// Takes the lock in `folder`, or asks the program holding it to bring its window to the front.
-// While the holder is still starting (or ending, its lock not yet given back), asks again until
-// `patience` has passed.
-InstanceClaim ClaimInstance(const std::string& folder, std::chrono::milliseconds patience);
+// Takes the lock in the first of `places` that can hold it, or asks the program holding it to
+// bring its window to the front. Every start in the same situation takes the same place; on
+// Linux a program that took its lock in another of the places (when this one could not hold
+// it yet) is found there and asked too. While the holder is still starting (or ending, its
+// lock not yet given back), asks again until `patience` has passed.
+InstanceClaim ClaimInstance(const std::vector<InstancePlace>& places,
+                            std::chrono::milliseconds patience);
+
+// The same with one place, used as it is.
+inline InstanceClaim ClaimInstance(const std::string& folder, std::chrono::milliseconds patience) {
+    return ClaimInstance(std::vector<InstancePlace>{InstancePlace{folder, false}}, patience);
+}
 
 } // namespace quillom

@@ -26,11 +26,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "child_process.h"
@@ -239,11 +242,12 @@ protected:
 
     // Starts the program again beside the running one and waits for its end: its status, or
     // nullopt when it did not end in time.
-    std::optional<int> StartAgain(const std::vector<std::string>& args = {"--pad-layout=raw"}) {
+    std::optional<int> StartAgain(const std::vector<std::string>& args = {"--pad-layout=raw"},
+                                  const test::EnvChanges& more = {}) {
         std::vector<std::string> argv = {program_.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::string error;
-        if (!second_run_.Start(argv, Env(), error)) {
+        if (!second_run_.Start(argv, Env(more), error)) {
             ADD_FAILURE() << error;
             return std::nullopt;
         }
@@ -674,6 +678,43 @@ TEST_F(ProgramOnX, AFirstStartKilledOutrightDoesNotStopTheNext) {
     StartHoldingKey1();
     EXPECT_EQ(StartAgain(), std::optional<int>(0)) << second_run_.Err();
     EXPECT_EQ(ProgramWindows().size(), 1u);
+}
+
+// The runtime folder missing at the first start: the lock is held in a private folder of the
+// program's own under the temporary folder, and the runtime folder made afterwards does not give
+// the second start a lock of its own. Silent connections to the running program's socket hold
+// up neither its window nor that second start.
+TEST_F(ProgramOnX, OneWindowWhenTheRuntimeFolderIsMadeAfterTheFirstStart) {
+    ASSERT_TRUE(fs::remove(runtime_));
+    const fs::path temp = folder_ / "tmp";
+    ASSERT_TRUE(fs::create_directory(temp));
+    fs::permissions(temp, fs::perms::owner_all);
+    const test::EnvChanges places = {{"TMPDIR", temp.string()},
+                                     {"XDG_CACHE_HOME", (folder_ / "cache").string()}};
+    StartHoldingKey1({}, places);
+    const fs::path socket_path = temp / ("quillom-" + std::to_string(geteuid())) / "quillom.socket";
+    ASSERT_TRUE(fs::is_socket(socket_path));
+    // Qt itself may have made it by now, as the running program's own start did.
+    fs::create_directory(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+
+    std::vector<int> silent;
+    for (int i = 0; i < 10; ++i) {
+        silent.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket_path.c_str());
+        ASSERT_EQ(connect(silent.back(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+            << std::strerror(errno);
+    }
+    EXPECT_EQ(StartAgain({"--pad-layout=raw"}, places), std::optional<int>(0)) << second_run_.Err();
+    EXPECT_EQ(second_run_.Err(), "");
+    EXPECT_EQ(ProgramWindows().size(), 1u);
+    EXPECT_TRUE(program_run_.Running());
+    EXPECT_FALSE(fs::exists(runtime_ / "quillom.socket"));
+    for (const int fd : silent) {
+        close(fd);
+    }
 }
 
 // A second start that names another profile still only brings the running window to the front,
