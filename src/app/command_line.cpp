@@ -174,9 +174,10 @@ std::string PadLine(uint32_t id, const PadListing& pad) {
     if (!pad.present) {
         return line + "no pad";
     }
-    return line + Printable(pad.name) + " (" + (pad.standard_layout ? "standard" : "raw") + " layout, " +
-           Counted(pad.axes, "axis", "axes") + ", " + Counted(pad.buttons, "button", "buttons") +
-           ", " + Counted(pad.hats, "hat", "hats") + ")";
+    return line + Printable(pad.name) + " (" + (pad.standard_layout ? "standard" : "raw") +
+           " layout, " + Counted(pad.axes, "axis", "axes") + ", " +
+           Counted(pad.buttons, "button", "buttons") + ", " + Counted(pad.hats, "hat", "hats") +
+           ")";
 }
 
 std::string Printable(std::string_view text) {
@@ -199,11 +200,12 @@ std::string Printable(std::string_view text) {
             ++i;
             continue;
         }
-        // The length of the UTF-8 sequence this byte starts and the least code point it may
-        // stand for (an overlong form is not UTF-8); 0: not a lead byte.
-        const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : (c & 0xF0) == 0xE0 ? 3
-                                                     : c >= 0xF0 && c <= 0xF4 ? 4
-                                                                              : 0;
+        // The length of the UTF-8 sequence this byte starts; 0: not a lead byte. A sequence
+        // below the least code point of its length (an overlong form) is not UTF-8 either.
+        const size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                              : (c & 0xF0) == 0xE0     ? 3
+                              : c >= 0xF0 && c <= 0xF4 ? 4
+                                                       : 0;
         char32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
         bool valid = length != 0 && i + length <= text.size();
         for (size_t k = 1; valid && k < length; ++k) {

@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
         break;
     case InstanceClaim::Outcome::kFirst:
         if (!claim.text.empty()) {
-            std::cerr << "quillom: a second start cannot reach this one ("
-                      << Printable(claim.text) << ")" << std::endl;
+            std::cerr << "quillom: a second start cannot reach this one (" << Printable(claim.text)
+                      << ")" << std::endl;
         }
         break;
     }

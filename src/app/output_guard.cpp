@@ -78,10 +78,10 @@ HeldOutputs* MapRecord(int& fd) {
         close(fd);
         fd = -1;
     }
-    void* shared = fd >= 0 ? mmap(nullptr, sizeof(HeldOutputs), PROT_READ | PROT_WRITE,
-                                  MAP_SHARED, fd, 0)
-                           : mmap(nullptr, sizeof(HeldOutputs), PROT_READ | PROT_WRITE,
-                                  MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        fd >= 0 ? mmap(nullptr, sizeof(HeldOutputs), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                : mmap(nullptr, sizeof(HeldOutputs), PROT_READ | PROT_WRITE,
+                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
         if (fd >= 0) {
             close(fd);
@@ -160,8 +160,7 @@ std::unique_ptr<OutputGuard> OutputGuard::Start() {
         unmap();
         return nullptr;
     }
-    return std::unique_ptr<OutputGuard>(
-        new OutputGuard(held, wake[1], pid, ended[0], record_fd));
+    return std::unique_ptr<OutputGuard>(new OutputGuard(held, wake[1], pid, ended[0], record_fd));
 }
 
 OutputGuard::~OutputGuard() {

@@ -212,11 +212,15 @@ TEST(CommandLine, PrintableEscapesControlsAndKeepsText) {
         {"\x1b[2J\x7f", "\\x1b[2J\\x7f"},
         {std::string("nul\0here", 8), "nul\\x00here"},
         // C1 controls as UTF-8 (CSI, NEL), and the last code point before them and after.
-        {"\xc2\x9b" "31m\xc2\x85", "\\u009b31m\\u0085"},
+        {"\xc2\x9b"
+         "31m\xc2\x85",
+         "\\u009b31m\\u0085"},
         {"\x7e\xc2\xa0", "\x7e\xc2\xa0"},
         // Not UTF-8: a lone CSI byte (a control in Latin-1 terminals), a cut sequence, an
         // overlong slash, a surrogate, and a code point past U+10FFFF.
-        {"\x9b" "1m", "\\x9b1m"},
+        {"\x9b"
+         "1m",
+         "\\x9b1m"},
         {"ab\xe6\xb8", "ab\\xe6\\xb8"},
         {"\xc0\xaf", "\\xc0\\xaf"},
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},

@@ -612,9 +612,8 @@ void PrintTo(EndBy end, std::ostream* out) {
     *out << (end == EndBy::kSignal ? "SIGTERM" : "a second start");
 }
 
-class StartupMessage
-    : public ProgramOnX,
-      public ::testing::WithParamInterface<std::tuple<StartupBlocker, EndBy>> {
+class StartupMessage : public ProgramOnX,
+                       public ::testing::WithParamInterface<std::tuple<StartupBlocker, EndBy>> {
 protected:
     // A box of the program's is up: a window of its own titled "Quillom".
     bool BoxShown() const {
