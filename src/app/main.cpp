@@ -91,29 +91,31 @@ std::string InstanceFolder() {
 
 // The guard gone while the program runs (killed, or crashed): collected, and started again, as
 // a program ended outright would otherwise leave its keys down; either way said on standard
-// error.
-void WatchGuard(quillom::OutputGuard& guard, QObject& owner) {
+// error. A guard that keeps ending is not started again and again: after `restarts_left` new
+// ones, the program runs on without.
+void WatchGuard(quillom::OutputGuard& guard, QObject& owner, int restarts_left = 10) {
     if (guard.EndFd() < 0) {
         return;
     }
     auto* watch = new QSocketNotifier(guard.EndFd(), QSocketNotifier::Read, &owner);
-    QObject::connect(watch, &QSocketNotifier::activated, &owner, [&guard, &owner, watch] {
-        watch->setEnabled(false);
-        watch->deleteLater();
-        const std::string how = guard.Reap();
-        std::string error;
-        if (guard.Restart(error)) {
-            std::cerr << "quillom: the guard that lets go of held keys when Quillom is ended "
-                         "outright "
-                      << how << "; a new one runs" << std::endl;
-            WatchGuard(guard, owner);
-        } else {
-            std::cerr << "quillom: the guard that lets go of held keys when Quillom is ended "
-                         "outright "
-                      << how << " and cannot be started again (" << error
-                      << "): keys held then may stay down" << std::endl;
-        }
-    });
+    QObject::connect(
+        watch, &QSocketNotifier::activated, &owner, [&guard, &owner, watch, restarts_left] {
+            watch->setEnabled(false);
+            watch->deleteLater();
+            const std::string how = guard.Reap();
+            std::string error = "it ended too often";
+            if (restarts_left > 0 && guard.Restart(error)) {
+                std::cerr << "quillom: the guard that lets go of held keys when Quillom is ended "
+                             "outright "
+                          << how << "; a new one runs" << std::endl;
+                WatchGuard(guard, owner, restarts_left - 1);
+            } else {
+                std::cerr << "quillom: the guard that lets go of held keys when Quillom is ended "
+                             "outright "
+                          << how << " and is not started again (" << error
+                          << "): keys held then may stay down" << std::endl;
+            }
+        });
 }
 
 // How long a second start waits for the first to answer: the first may itself be starting.
