@@ -174,9 +174,62 @@ std::string PadLine(uint32_t id, const PadListing& pad) {
     if (!pad.present) {
         return line + "no pad";
     }
-    return line + pad.name + " (" + (pad.standard_layout ? "standard" : "raw") + " layout, " +
-           Counted(pad.axes, "axis", "axes") + ", " + Counted(pad.buttons, "button", "buttons") +
-           ", " + Counted(pad.hats, "hat", "hats") + ")";
+    return line + Printable(pad.name) + " (" + (pad.standard_layout ? "standard" : "raw") +
+           " layout, " + Counted(pad.axes, "axis", "axes") + ", " +
+           Counted(pad.buttons, "button", "buttons") + ", " + Counted(pad.hats, "hat", "hats") +
+           ")";
+}
+
+std::string Printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape_byte = [&out](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) {
+                escape_byte(c);
+            } else {
+                out += char(c);
+            }
+            ++i;
+            continue;
+        }
+        // The length of the UTF-8 sequence this byte starts; 0: not a lead byte. A sequence
+        // below the least code point of its length (an overlong form) is not UTF-8 either.
+        const size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                              : (c & 0xF0) == 0xE0     ? 3
+                              : c >= 0xF0 && c <= 0xF4 ? 4
+                                                       : 0;
+        char32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        bool valid = length != 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3F);
+        }
+        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && code >= kLeast[length] && code <= 0x10FFFF &&
+                !(code >= 0xD800 && code <= 0xDFFF);
+        if (!valid) {
+            escape_byte(c);
+            ++i;
+        } else if (code <= 0x9F) {
+            out += "\\u00";
+            out += kHex[code >> 4];
+            out += kHex[code & 0xF];
+            i += length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
 }
 
 int FinishWithoutWindow(const CommandLine& command, std::ostream& out, std::ostream& err,
@@ -196,7 +249,7 @@ int FinishWithoutWindow(const CommandLine& command, std::ostream& out, std::ostr
         return 0;
     }
     case CommandLine::Action::Fail:
-        err << command.error << "\n" << UsageText();
+        err << Printable(command.error) << "\n" << UsageText();
         return 2;
     case CommandLine::Action::Run:
         break;

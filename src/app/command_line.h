@@ -6,6 +6,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "host/pad_listing.h"
 
@@ -39,6 +40,12 @@ std::string VersionText();
 // "ID: NAME (LAYOUT layout, N axes, N buttons, N hats)" (a count of one in the singular), or
 // "ID: no pad".
 std::string PadLine(uint32_t id, const PadListing& pad);
+
+// `text` as it may be written to a terminal: a control character (C0, DEL, C1) or a byte that is
+// not UTF-8, which a file name or a pad's name can hold, is written as an escape (\x1b,
+// \u009b) instead of acting on the terminal or breaking the line. The rest, every script
+// included, is kept.
+std::string Printable(std::string_view text);
 
 // Carries out every action but Run: prints to `out` (help, version, pads) or `err` (a wrong
 // option, then the usage) and returns the program's exit status. `list_pads`, called only for

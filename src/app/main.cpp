@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -89,6 +90,35 @@ std::vector<quillom::InstancePlace> InstancePlaces() {
 #endif
 }
 
+// The guard gone while the program runs (killed, or crashed): collected, and started again, as
+// a program ended outright would otherwise leave its keys down; either way said on standard
+// error. A guard that keeps ending is not started again and again: after `restarts_left` new
+// ones, the program runs on without.
+void WatchGuard(quillom::OutputGuard& guard, QObject& owner, int restarts_left = 10) {
+    if (guard.EndFd() < 0) {
+        return;
+    }
+    auto* watch = new QSocketNotifier(guard.EndFd(), QSocketNotifier::Read, &owner);
+    QObject::connect(
+        watch, &QSocketNotifier::activated, &owner, [&guard, &owner, watch, restarts_left] {
+            watch->setEnabled(false);
+            watch->deleteLater();
+            const std::string how = guard.Reap();
+            std::string error = "it ended too often";
+            if (restarts_left > 0 && guard.Restart(error)) {
+                std::cerr << "quillom: the guard that lets go of held keys when Quillom is ended "
+                             "outright "
+                          << how << "; a new one runs" << std::endl;
+                WatchGuard(guard, owner, restarts_left - 1);
+            } else {
+                std::cerr << "quillom: the guard that lets go of held keys when Quillom is ended "
+                             "outright "
+                          << how << " and is not started again (" << error
+                          << "): keys held then may stay down" << std::endl;
+            }
+        });
+}
+
 // How long a second start waits for the first to answer: the first may itself be starting.
 constexpr std::chrono::seconds kFirstInstancePatience{20};
 
@@ -128,7 +158,7 @@ int main(int argc, char** argv) {
         chosen_profile = ProfileLocationFromOption(command.profile, error);
         if (!error.empty()) {
             AttachTextOutput();
-            std::cerr << error << std::endl;
+            std::cerr << Printable(error) << std::endl;
             return 2;
         }
     }
@@ -143,25 +173,32 @@ int main(int argc, char** argv) {
     case InstanceClaim::Outcome::kShown:
         if (chosen_profile && claim.text != chosen_profile->path) {
             AttachTextOutput();
-            std::cerr << "quillom: Quillom is already running, with the profile '" << claim.text
-                      << "'; close it to use '" << chosen_profile->path << "'" << std::endl;
+            std::cerr << "quillom: Quillom is already running, with the profile '"
+                      << Printable(claim.text) << "'; close it to use '"
+                      << Printable(chosen_profile->path) << "'" << std::endl;
         }
         return 0;
     case InstanceClaim::Outcome::kNoAnswer:
         AttachTextOutput();
-        std::cerr << "quillom: Quillom is already running, but " << claim.text << std::endl;
+        std::cerr << "quillom: Quillom is already running, but " << Printable(claim.text)
+                  << std::endl;
         return 1;
     case InstanceClaim::Outcome::kNoPlace:
-        std::cerr << "quillom: cannot make sure that only one Quillom runs (" << claim.text << ")"
-                  << std::endl;
+        std::cerr << "quillom: cannot make sure that only one Quillom runs ("
+                  << Printable(claim.text) << ")" << std::endl;
         break;
     case InstanceClaim::Outcome::kFirst:
         if (!claim.text.empty()) {
-            std::cerr << "quillom: a second start cannot reach this one (" << claim.text << ")"
-                      << std::endl;
+            std::cerr << "quillom: a second start cannot reach this one (" << Printable(claim.text)
+                      << ")" << std::endl;
         }
         break;
     }
+#if defined(__linux__)
+    // Before anything that could keep the window from coming up: a termination signal from
+    // here on closes the program in order (saving the profile) once the event loop runs.
+    termination::Install();
+#endif
     // The host first: without a display it says why on standard error, before Qt would abort
     // on the same missing display with a less helpful message.
     std::unique_ptr<Host> host = CreatePlatformHost(options);
@@ -204,7 +241,7 @@ int main(int argc, char** argv) {
 #if defined(__linux__)
     CloseOnTerminationSignals(app, program.Window());
 #endif
-    program.Window().show();
+    program.Show();
     // A later start asks for the window.
     std::unique_ptr<QSocketNotifier> later_starts;
     if (claim.first && claim.first->RequestFd() >= 0) {
@@ -218,6 +255,22 @@ int main(int argc, char** argv) {
     } else if (claim.first) {
         claim.first->Publish(uintptr_t(program.Window().winId()), profile.path);
     }
+#if defined(__linux__)
+    // The X server gone ends the program outside its event loop: what a close would save is
+    // saved first, then the socket goes (with the lock, so a new start reads the saved file).
+    const std::function<void()> last_words = [&program, &claim] {
+        program.Window().SaveForLostDisplay();
+        claim.first.reset();
+    };
+    lost_display::Arm(&last_words);
+    EndOnLostDisplay(lost_display::RunLastWords);
+#endif
+    if (guard) {
+        WatchGuard(*guard, app);
+    }
     const int status = app.exec();
+#if defined(__linux__)
+    lost_display::Disarm();
+#endif
     return status != 0 ? status : program.ExitStatus();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "host/held_outputs.h"
 
@@ -37,9 +38,20 @@ public:
     // The guard's process.
     int Pid() const { return pid_; }
 
+    // Linux: readable once the guard has ended (killed, or crashed) while the program runs;
+    // -1 when there is nothing to watch (Windows).
+    int EndFd() const { return ended_fd_; }
+    // Linux, once EndFd is readable: collects the ended guard (no zombie stays) and says how
+    // it ended ("was killed by signal 9 (Killed)").
+    std::string Reap();
+    // Linux, after Reap: starts a new guard over the same record, the program's executable
+    // started again as a guard (the process has threads now: a fork alone may not go on).
+    // False with the reason in `error` when it cannot.
+    bool Restart(std::string& error);
+
 private:
-    OutputGuard(HeldOutputs* held, intptr_t alive, int pid)
-        : held_(held), alive_(alive), pid_(pid) {}
+    OutputGuard(HeldOutputs* held, intptr_t alive, int pid, int ended_fd = -1, int record_fd = -1)
+        : held_(held), alive_(alive), pid_(pid), ended_fd_(ended_fd), record_fd_(record_fd) {}
 
     HeldOutputs* held_;
     // On Linux the write end of the pipe whose closing (the program's end, however it comes)
@@ -47,6 +59,11 @@ private:
     // the program's process handle.
     intptr_t alive_;
     int pid_;
+    // Linux: the read end of a pipe whose write end only the guard holds; -1 once reaped.
+    int ended_fd_ = -1;
+    // Linux: the memory file that holds the record, which a guard started again maps; -1 when
+    // the record is in anonymous memory, which only a fork shares.
+    int record_fd_ = -1;
 };
 
 } // namespace quillom

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/startup_messages.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/side_windows.h"
 #if defined(QUILLOM_WITH_SIDE_WINDOWS)
@@ -103,6 +104,10 @@ Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& 
     : side_windows_(MakeSideWindows(options.side_windows)) {
     MainForm::Setup setup{state, host, PathFromUtf8(profile.path), side_windows_.get()};
     setup.message_boxes = options.message_boxes;
+    if (setup.message_boxes == nullptr) {
+        startup_messages_ = std::make_unique<StartupMessages>(std::cerr);
+        setup.message_boxes = startup_messages_.get();
+    }
     setup.timers_run = options.timers_run;
     setup.create_profile_folder = profile.create_folder;
     // On a screen the stick drawings need not paint more often than it shows a frame; a
@@ -114,6 +119,13 @@ Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& 
     if (profile.chosen) {
         window_->setWindowTitle(window_->windowTitle() + QStringLiteral(" - ") +
                                 QDir::toNativeSeparators(QString::fromStdString(profile.path)));
+    }
+}
+
+void Program::Show() {
+    window_->show();
+    if (startup_messages_) {
+        startup_messages_->WindowUp(*window_);
     }
 }
 
@@ -141,7 +153,7 @@ void Program::EndWith(QCoreApplication& app) {
         window, &MainForm::ProgramEnded, &app, [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);
     QObject::connect(window, &MainForm::EndedUnsaved, &app, [this](const QString& text) {
-        std::cerr << text.toLocal8Bit().toStdString() << std::endl;
+        std::cerr << ForStandardError(text) << std::endl;
         exit_status_ = kUnsavedExitStatus;
     });
 }

@@ -16,13 +16,15 @@ namespace quillom {
 class MainForm;
 class MessageBoxes;
 class SideWindows;
+class StartupMessages;
 
 struct ProgramOptions {
     // The help window and the web panel; false: none (nothing is loaded, no page asked for).
     bool side_windows = true;
     // false: no timer runs by itself; every expiry comes from MainForm::FireTimer.
     bool timers_run = true;
-    // nullptr: real modal message boxes.
+    // nullptr: real message boxes, those of start-up shown once the window is (Show) and
+    // written on standard error as they come.
     MessageBoxes* message_boxes = nullptr;
 };
 
@@ -37,6 +39,10 @@ public:
     Program& operator=(const Program&) = delete;
 
     MainForm& Window() { return *window_; }
+
+    // Shows the window, then what its start-up had to say, each in a box that does not hold
+    // the event loop (with real message boxes).
+    void Show();
 
     // Shows the window (out of its minimised state), puts it above the others and gives it the
     // keyboard: what a second start of the program asks for.
@@ -54,6 +60,8 @@ public:
     static constexpr int kUnsavedExitStatus = 1;
 
 private:
+    // Outlives the window, whose boxes it answers.
+    std::unique_ptr<StartupMessages> startup_messages_;
     std::unique_ptr<SideWindows> side_windows_;
     std::unique_ptr<MainForm> window_;
     int exit_status_ = 0;

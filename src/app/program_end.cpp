@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -151,6 +153,38 @@ void OutputReleased() {
 }
 
 } // namespace termination
+
+namespace lost_display {
+
+namespace {
+
+const std::function<void()>* g_last_words = nullptr;
+
+} // namespace
+
+void Arm(const std::function<void()>* last_words) {
+    static bool at_exit = false;
+    // Registered once, as late as the caller arms: the exit handlers and the destructors of
+    // statics registered after this one run before it, and the last words must find what they
+    // use still there.
+    if (!at_exit) {
+        at_exit = std::atexit(RunLastWords) == 0;
+    }
+    g_last_words = last_words;
+}
+
+void Disarm() {
+    g_last_words = nullptr;
+}
+
+void RunLastWords() {
+    const std::function<void()>* words = std::exchange(g_last_words, nullptr);
+    if (words != nullptr && *words) {
+        (*words)();
+    }
+}
+
+} // namespace lost_display
 
 void CloseOnTerminationSignals(QApplication& app, MainForm& window) {
     const int fd = termination::Install();

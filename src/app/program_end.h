@@ -4,6 +4,8 @@
 // tested in-process.
 #pragma once
 
+#include <functional>
+
 class QApplication;
 class QGuiApplication;
 
@@ -53,6 +55,21 @@ bool TakeCloseRequests();
 void OutputReleased();
 
 } // namespace termination
+
+// The display lost for good (the X server ended, the connection broke). Qt ends the program with
+// exit(1) when its connection breaks, and the host's handler of a lost connection ends it at
+// once; neither comes back to the event loop, so the window's own close never runs. From Arm
+// to Disarm, the first of those ends runs `last_words` (it saves the profile and removes the
+// instance socket, using nothing of the display), once; `last_words` stays the caller's.
+namespace lost_display {
+
+void Arm(const std::function<void()>* last_words);
+void Disarm();
+// Runs the armed last words, once; nothing when none are armed. What the host's handler of a
+// lost display calls, and exit().
+void RunLastWords();
+
+} // namespace lost_display
 
 // A termination signal closes `window` without a question; the window's end (ProgramEnded)
 // marks the release.

@@ -54,6 +54,14 @@ std::unique_ptr<Host> CreatePlatformHost() {
     return CreatePlatformHost(PlatformHostOptions{});
 }
 
+void EndOnLostDisplay(void (*last_words)()) {
+#if defined(_WIN32)
+    (void)last_words;
+#else
+    EndOnLostXConnection(last_words);
+#endif
+}
+
 PadList ListPlatformPads(const PlatformHostOptions& options) {
 #if defined(_WIN32)
     return ListWindowsPads(ForWindows(options));

@@ -23,6 +23,12 @@ struct PlatformHostOptions {
 std::unique_ptr<Host> OpenPlatformHost(std::string& error, const PlatformHostOptions& options = {});
 std::unique_ptr<Host> CreatePlatformHost(const PlatformHostOptions& options);
 
+// The display lost for good (Linux: the X server ended or the connection broke): `last_words`
+// runs, then the process ends with status 1. Call it once the toolkit has opened the display.
+// `last_words` may not use the display. Nothing on Windows, whose desktop does not go away
+// under a running program.
+void EndOnLostDisplay(void (*last_words)());
+
 // The pads at ids 0..3 as a host opened now with `options` would read them. Needs no display.
 PadList ListPlatformPads(const PlatformHostOptions& options = {});
 

@@ -312,6 +312,14 @@ void MainForm::CloseWithoutQuestion() {
     }
 }
 
+void MainForm::SaveForLostDisplay() {
+    // Whether or not the program has ended: a close lets go of what is held, through the
+    // display, before it saves.
+    if (const WriteResult saved = profile_.Save(s_); !saved) {
+        emit EndedUnsaved(SaveFailedText(saved));
+    }
+}
+
 void MainForm::EndProgram() {
     if (ended_) {
         return;

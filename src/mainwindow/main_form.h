@@ -156,6 +156,10 @@ public:
     // ends as above, then the profile is saved and the window hidden. Nobody may be there to see
     // a box: a save that fails is told by EndedUnsaved instead.
     void CloseWithoutQuestion();
+    // The display is gone and the program ends without its event loop: the profile is saved as
+    // a close without a question saves it, and nothing of the display is touched (nothing is let
+    // go: what the server held went with it). A save that fails is told by EndedUnsaved.
+    void SaveForLostDisplay();
     // The program has ended.
     bool Ended() const { return ended_; }
 

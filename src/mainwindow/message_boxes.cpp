@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 namespace quillom {
 
 namespace {
@@ -14,6 +16,18 @@ void QtMessageBoxes::ShowOk(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kBoxTitle), text, QMessageBox::Ok,
                     parent_);
     box.exec();
+}
+
+void QtMessageBoxes::OpenOk(const QString& text, std::function<void()> answered) {
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kBoxTitle), text,
+                                QMessageBox::Ok, parent_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, [answered = std::move(answered)] {
+        if (answered) {
+            answered();
+        }
+    });
+    box->open();
 }
 
 bool QtMessageBoxes::AskYesNo(const QString& text) {

@@ -30,6 +30,10 @@ public:
     void ShowOk(const QString& text) override;
     bool AskYesNo(const QString& text) override;
 
+    // The same box as ShowOk's, modal to its window only, but returns at once: the event loop
+    // goes on while the box waits for its answer; `answered` runs once it is dismissed.
+    void OpenOk(const QString& text, std::function<void()> answered);
+
 private:
     QWidget* parent_;
 };

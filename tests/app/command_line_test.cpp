@@ -192,6 +192,49 @@ TEST(CommandLine, AnswersWithoutAWindow) {
     EXPECT_EQ(wrong.out, "");
     EXPECT_EQ(wrong.err, "quillom: unknown option '--bogus'\n" + UsageText());
     EXPECT_EQ(wrong.listings, 0);
+
+    // A wrong option that is a terminal's escape sequence is shown, not obeyed.
+    const Finished escape = Finish({"--\x1b]0;owned\x07"});
+    EXPECT_EQ(escape.err, "quillom: unknown option '--\\x1b]0;owned\\x07'\n" + UsageText());
+}
+
+// What reaches a terminal: every control character and every byte that is not UTF-8 escaped,
+// every script kept as it is.
+TEST(CommandLine, PrintableEscapesControlsAndKeepsText) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/home/a/TheSets.txt", "/home/a/TheSets.txt"},
+        {"C:\\游戏\\Диабло\\TheSets.txt", "C:\\游戏\\Диабло\\TheSets.txt"},
+        {"a\nb\tc\rd", "a\\x0ab\\x09c\\x0dd"},
+        {"\x1b[2J\x7f", "\\x1b[2J\\x7f"},
+        {std::string("nul\0here", 8), "nul\\x00here"},
+        // C1 controls as UTF-8 (CSI, NEL), and the last code point before them and after.
+        {"\xc2\x9b"
+         "31m\xc2\x85",
+         "\\u009b31m\\u0085"},
+        {"\x7e\xc2\xa0", "\x7e\xc2\xa0"},
+        // Not UTF-8: a lone CSI byte (a control in Latin-1 terminals), a cut sequence, an
+        // overlong slash, a surrogate, and a code point past U+10FFFF.
+        {"\x9b"
+         "1m",
+         "\\x9b1m"},
+        {"ab\xe6\xb8", "ab\\xe6\\xb8"},
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"\xf0\x9f\x8e\xae", "\xf0\x9f\x8e\xae"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Printable(c.text), c.shown) << c.shown;
+    }
+}
+
+TEST(CommandLine, PadNamesArePrintable) {
+    const PadListing pad{true, "Evil\x1b[8mPad", false, 2, 4, 0};
+    EXPECT_EQ(PadLine(0, pad), "0: Evil\\x1b[8mPad (raw layout, 2 axes, 4 buttons, 0 hats)");
 }
 
 } // namespace

@@ -26,10 +26,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -176,7 +178,7 @@ protected:
         } else if (HasFailure()) {
             std::cerr << "--- the program wrote:\n" << program_run_.Err();
         }
-        for (int* end : {&program_end_, &guard_end_, &other_end_}) {
+        for (int* end : {&program_end_, &guard_end_, &other_end_, &err_watch_}) {
             if (*end >= 0) {
                 close(*end);
             }
@@ -262,15 +264,20 @@ protected:
     bool WaitUntil(const std::function<bool()>& done, steady_clock::duration limit) {
         const auto deadline = steady_clock::now() + limit;
         for (;;) {
-            while (XPending(witness_) > 0) {
+            while (witness_ != nullptr && XPending(witness_) > 0) {
                 XEvent event;
                 XNextEvent(witness_, &event); // a wake-up: `done` asks the server itself
                 CountKey1(event);
             }
+            if (err_watch_ >= 0) {
+                char events[4096];
+                while (read(err_watch_, events, sizeof events) > 0) {
+                }
+            }
             if (done()) {
                 return true;
             }
-            if (XEventsQueued(witness_, QueuedAlready) > 0) {
+            if (witness_ != nullptr && XEventsQueued(witness_, QueuedAlready) > 0) {
                 continue; // came in while `done` asked
             }
             const auto left =
@@ -279,10 +286,11 @@ protected:
                 return false;
             }
             int* const ends[] = {&program_end_, &guard_end_, &other_end_};
-            pollfd watched[] = {{ConnectionNumber(witness_), POLLIN, 0},
+            pollfd watched[] = {{witness_ != nullptr ? ConnectionNumber(witness_) : -1, POLLIN, 0},
                                 {*ends[0], POLLIN, 0},
                                 {*ends[1], POLLIN, 0},
-                                {*ends[2], POLLIN, 0}};
+                                {*ends[2], POLLIN, 0},
+                                {err_watch_, POLLIN, 0}};
             if (poll(watched, std::size(watched), int(left.count())) < 0 && errno != EINTR) {
                 return false;
             }
@@ -294,6 +302,18 @@ protected:
                 }
             }
         }
+    }
+
+    // From now on whatever the program writes on standard error wakes WaitUntil.
+    void WatchProgramErr() {
+        err_watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(err_watch_, 0) << std::strerror(errno);
+        ASSERT_GE(inotify_add_watch(err_watch_, program_run_.ErrPath().c_str(), IN_MODIFY), 0)
+            << std::strerror(errno);
+    }
+
+    bool ErrHas(const std::string& text) const {
+        return program_run_.Err().find(text) != std::string::npos;
     }
 
     // Counts key 1's raw presses and releases, as the server took them.
@@ -444,6 +464,8 @@ protected:
     int program_end_ = -1;
     int guard_end_ = -1;
     int other_end_ = -1;
+    // Readable when the program has written on standard error (WatchProgramErr).
+    int err_watch_ = -1;
 };
 
 // Nothing of the program runs at a SIGKILL, and the X server keeps the key down: the guard
@@ -544,6 +566,131 @@ TEST_F(ProgramOnX, StartedPlainlyItCatchesSighup) {
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
     EXPECT_TRUE(ProfileSaved());
 }
+
+// The guard killed while the program runs: the program collects it (no zombie stays), says so,
+// and starts a new one, which lets go of the key when the program is then killed outright.
+TEST_F(ProgramOnX, AKilledGuardIsCollectedAndStartedAgain) {
+    StartHoldingKey1();
+    WatchProgramErr();
+    const pid_t first_guard = guard_;
+    ASSERT_EQ(SignalOne(first_guard, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return ErrHas("a new one runs"); }, kEndLimit))
+        << program_run_.Err();
+    EXPECT_TRUE(ErrHas("was killed by signal 9")) << program_run_.Err();
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(first_guard))) << "the guard is a zombie";
+    guard_ = ChildOf(program_run_.Pid(), true);
+    ASSERT_GT(guard_, 0) << "no new guard runs";
+    EXPECT_NE(guard_, first_guard);
+    close(guard_end_);
+    guard_end_ = PidEndFd(guard_);
+
+    EXPECT_EQ(program_run_.Stop(SIGKILL), 128 + SIGKILL);
+    EXPECT_TRUE(WaitUntil([&] { return !Key1Down(); }, kEndLimit)) << "key 1 stayed down";
+    ExpectGuardEnds();
+}
+
+// The X server gone under the program: it saves the profile first, as a close by a signal does,
+// removes its socket (a new start then runs at once) and ends with status 1.
+TEST_F(ProgramOnX, TheXServerLostSavesAndRemovesTheSocket) {
+    StartHoldingKey1();
+    ASSERT_TRUE(fs::is_socket(runtime_ / "quillom.socket"));
+    ASSERT_FALSE(ProfileSaved());
+    // The witness goes first: Xlib would end the test on its lost server.
+    XCloseDisplay(witness_);
+    witness_ = nullptr;
+    xvfb_.Stop();
+    EXPECT_EQ(WaitForEnd(), std::optional<int>(1)) << program_run_.Err();
+    EXPECT_TRUE(ProfileSaved()) << program_run_.Err();
+    EXPECT_FALSE(fs::exists(runtime_ / "quillom.socket"));
+    ExpectGuardEnds();
+}
+
+// What start-up has to say, from a cause a player meets (the web panel's browser refusing to run
+// as root in its sandbox, a panel address that is no address), comes in a box once the window is
+// up, and on standard error: it holds nothing meanwhile. The ticks run (the pad's key goes down),
+// a termination signal closes the program in order, saving the profile, and a second start is
+// answered at once.
+struct StartupBlocker {
+    const char* name;
+    test::EnvChanges env;
+    // In the message, whatever the language.
+    const char* says;
+    bool needs_root;
+};
+
+enum class EndBy { kSignal, kSecondStart };
+
+void PrintTo(const StartupBlocker& blocker, std::ostream* out) {
+    *out << blocker.name;
+}
+
+void PrintTo(EndBy end, std::ostream* out) {
+    *out << (end == EndBy::kSignal ? "SIGTERM" : "a second start");
+}
+
+class StartupMessage : public ProgramOnX,
+                       public ::testing::WithParamInterface<std::tuple<StartupBlocker, EndBy>> {
+protected:
+    // A box of the program's is up: a window of its own titled "Quillom".
+    bool BoxShown() const {
+        for (Window window : ProgramWindows()) {
+            char* name = nullptr;
+            const bool box = XFetchName(witness_, window, &name) != 0 && name != nullptr &&
+                             std::string(name) == "Quillom";
+            if (name != nullptr) {
+                XFree(name);
+            }
+            if (box) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_P(StartupMessage, HoldsNothing) {
+    const auto& [blocker, end] = GetParam();
+    if (!QUILLOM_TEST_WEB_PANEL) {
+        GTEST_SKIP() << "built without the web panel, whose start gives these messages";
+    }
+    if (blocker.needs_root && geteuid() != 0) {
+        GTEST_SKIP() << "the browser refuses its sandbox only as root";
+    }
+    // Every window the program maps wakes the waits.
+    XSelectInput(witness_, DefaultRootWindow(witness_), SubstructureNotifyMask);
+    XSync(witness_, False);
+    StartHoldingKey1({}, blocker.env);
+    ASSERT_TRUE(WaitUntil([&] { return BoxShown(); }, kStartLimit)) << "no box came";
+    EXPECT_TRUE(ErrHas(blocker.says)) << program_run_.Err();
+    if (end == EndBy::kSignal) {
+        SignalOne(program_run_.Pid(), SIGTERM);
+        EXPECT_EQ(WaitForEnd(), std::optional<int>(0)) << program_run_.Err();
+        EXPECT_TRUE(ProfileSaved());
+        EXPECT_FALSE(Key1Down());
+    } else {
+        EXPECT_EQ(StartAgain(), std::optional<int>(0)) << second_run_.Err();
+        EXPECT_EQ(second_run_.Err(), "");
+        EXPECT_TRUE(program_run_.Running() && !program_run_.Ended().has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blockers, StartupMessage,
+    ::testing::Combine(
+        ::testing::Values(StartupBlocker{"RootWarning",
+                                         {{"QTWEBENGINE_CHROMIUM_FLAGS", std::nullopt},
+                                          {"QTWEBENGINE_DISABLE_SANDBOX", std::nullopt}},
+                                         "root",
+                                         true},
+                          StartupBlocker{"BadPanelAddress",
+                                         {{"QUILLOM_PANEL_URL", "not-an-address"}},
+                                         "not-an-address",
+                                         false}),
+        ::testing::Values(EndBy::kSignal, EndBy::kSecondStart)),
+    [](const ::testing::TestParamInfo<StartupMessage::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == EndBy::kSignal ? "_Sigterm" : "_SecondStart");
+    });
 
 // The preloaded pad's request pipes, and the pipe that stands in for its device node.
 class PadPipes {

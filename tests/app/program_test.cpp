@@ -172,5 +172,20 @@ TEST(Program, AProfileThatCannotBeUsedStopsTheStart) {
     fs::remove_all(base);
 }
 
+// A path with control characters in it reaches the terminal escaped: the terminal shows the
+// name, and obeys none of it.
+TEST(Program, ControlCharactersInAPathAreEscaped) {
+    const PrivateRuntime runtime;
+    const std::string missing = "/nonexistent-quillom\x1b[2J\nfolder/warrior.txt";
+    const test::Finished gone = Quillom({"--profile", missing}, runtime.NoDisplay());
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_EQ(gone.err.find('\x1b'), std::string::npos) << gone.err;
+    EXPECT_NE(gone.err.find("/nonexistent-quillom\\x1b[2J\\x0afolder/warrior.txt"),
+              std::string::npos)
+        << gone.err;
+    // One line.
+    EXPECT_EQ(gone.err.find('\n'), gone.err.size() - 1) << gone.err;
+}
+
 } // namespace
 } // namespace quillom

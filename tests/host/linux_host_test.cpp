@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -120,6 +121,39 @@ TEST(LinuxHostOpen, NoDisplayGivesAReasonNotACrash) {
     Rect r;
     EXPECT_TRUE(host->GetClipCursor(r));
     EXPECT_EQ(r.right, kScreenWidth);
+}
+
+// --- a lost server ----------------------------------------------------------------------------
+
+void SayLastWords() {
+    std::fputs("last words\n", stderr);
+}
+
+// The X server gone under a connection of the process: the program's last words run, then the
+// process ends with status 1, never returning into Xlib (whose default handler would exit
+// without them).
+TEST(LinuxHostLostServer, LastWordsThenStatusOne) {
+    // A forked child (gtest's "fast" style): re-run from the start, it would start the suite's
+    // own Xvfb again and leave it holding the death test's pipe.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            test::XvfbServer doomed;
+            std::string error;
+            if (!doomed.Start("320x240x24", error)) {
+                std::exit(3);
+            }
+            Display* display = XOpenDisplay(doomed.Display().c_str());
+            if (display == nullptr) {
+                std::exit(4);
+            }
+            EndOnLostXConnection(SayLastWords);
+            doomed.Stop();
+            XSync(display, False);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "connection to the X display \":[0-9]+\" is lost\nlast words");
 }
 
 // --- keys -------------------------------------------------------------------------------------

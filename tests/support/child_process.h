@@ -39,6 +39,8 @@ public:
     // What it wrote so far.
     std::string Out() const;
     std::string Err() const;
+    // The file standard error goes to ("" before the start), for a test that waits on it.
+    std::string ErrPath() const { return dir_.empty() ? std::string() : dir_ + "/err"; }
 
 private:
     pid_t pid_ = -1;

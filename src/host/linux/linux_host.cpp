@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -71,6 +73,27 @@ void UnwatchErrors(Display* display) {
         }
         g_previous_error_handler = nullptr;
     }
+}
+
+// A lost connection ends the process: Xlib cannot go on with a connection once its IO error
+// handler has run, and every later call on it would call the handler again.
+void (*g_last_words)() = nullptr;
+
+int EndAtLostConnection(Display* display) {
+    // Once only: the last words might meet the broken connection again (a display's exit
+    // handlers, another thread's call).
+    static std::atomic<bool> ending{false};
+    if (!ending.exchange(true)) {
+        // DisplayString reads the name kept in the structure; it asks nothing of the server.
+        const char* name = display != nullptr ? DisplayString(display) : nullptr;
+        std::fprintf(stderr, "quillom: the connection to the X display \"%s\" is lost\n",
+                     name != nullptr ? name : "");
+        if (g_last_words != nullptr) {
+            g_last_words();
+        }
+    }
+    std::fflush(nullptr);
+    _exit(1);
 }
 
 // --- small helpers ----------------------------------------------------------------------------
@@ -664,6 +687,11 @@ std::unique_ptr<Host> OpenLinuxHost(std::string& error, const LinuxHostOptions& 
         return nullptr;
     }
     return std::make_unique<LinuxHost>(display, options);
+}
+
+void EndOnLostXConnection(void (*last_words)()) {
+    g_last_words = last_words;
+    XSetIOErrorHandler(EndAtLostConnection);
 }
 
 PadList ListLinuxPads(const LinuxHostOptions& options) {

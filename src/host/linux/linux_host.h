@@ -30,6 +30,14 @@ struct LinuxHostOptions {
 // subsystem cannot start, the host still opens and simply has no pads.
 std::unique_ptr<Host> OpenLinuxHost(std::string& error, const LinuxHostOptions& options = {});
 
+// From now on, when any X connection of the process is lost for good (the server ended, the
+// connection broke), `last_words` runs and the process ends with status 1 at once, without
+// the exit handlers of the libraries whose X connections are unusable by then. Xlib's own
+// handler would end the process with exit(1), and no handler may return to Xlib. Call it after
+// the toolkit has opened its own connection, which installs its handler over an earlier one.
+// `last_words` may not use X.
+void EndOnLostXConnection(void (*last_words)());
+
 // The pads a host opened now with `options` would find at ids 0..3, and in which layout it would
 // read each. Starts SDL's pad subsystems for the while and needs no X display.
 PadList ListLinuxPads(const LinuxHostOptions& options = {});
