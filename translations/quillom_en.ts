@@ -96,7 +96,7 @@
     </message>
     <message>
         <source>轴互换</source>
-        <translation>Swap axes</translation>
+        <translation>Swap XY</translation>
     </message>
     <message>
         <source>当右摇杆左右上下颠倒时勾选</source>
