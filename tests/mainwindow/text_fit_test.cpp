@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -250,6 +251,18 @@ TEST_P(TextFitTest, HelpTextWrapsWithoutCuttingAWord) {
     EXPECT_EQ(help.windowTitle(),
               english ? QStringLiteral("Controls") : QString::fromUtf8("快捷键说明"));
     EXPECT_EQ(text->toPlainText().startsWith(QStringLiteral("1. In Diablo III")), english);
+
+    // The pad picture's callouts are drawn into it: each language shows a picture of its own.
+    auto* image = help.findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_NE(image, nullptr);
+    auto rgb = [](const QImage& i) { return i.convertToFormat(QImage::Format_RGB32); };
+    const QImage shown = rgb(image->pixmap().toImage());
+    const QImage chinese = rgb(QImage(QStringLiteral(":/quillom/sidewindows/pad_picture.png")));
+    const QImage in_english =
+        rgb(QImage(QStringLiteral(":/quillom/sidewindows/pad_picture_en.png")));
+    ASSERT_EQ(in_english.size(), QSize(644, 515));
+    ASSERT_NE(chinese, in_english);
+    EXPECT_TRUE(shown == (english ? in_english : chinese));
 }
 
 TEST(Language, EnglishOnlyWhereTheDesktopsFirstLanguageIsEnglish) {
