@@ -113,8 +113,8 @@ void ExpectNoTextCovered(const QWidget& window) {
                 EXPECT_FALSE(r.adjusted(-kTextClearance, 0, kTextClearance, 0).intersects(drawn))
                     << Describe(*w, text) << ", drawn at " << drawn.x() << "," << drawn.y() << " "
                     << drawn.width() << "x" << drawn.height() << ", lies under "
-                    << control->objectName().toStdString() << " at " << r.x() << "," << r.y()
-                    << " " << r.width() << "x" << r.height();
+                    << control->objectName().toStdString() << " at " << r.x() << "," << r.y() << " "
+                    << r.width() << "x" << r.height();
             }
         }
     }
@@ -126,10 +126,10 @@ void SaveScreenshot(QWidget& w, const char* name, Language language) {
     if (dir.isEmpty()) {
         return;
     }
-    const QString file = QStringLiteral("%1/%2-%3.png")
-                             .arg(QString::fromLocal8Bit(dir), QLatin1String(name),
-                                  language == Language::kEnglish ? QLatin1String("en")
-                                                                 : QLatin1String("zh"));
+    const QString file =
+        QStringLiteral("%1/%2-%3.png")
+            .arg(QString::fromLocal8Bit(dir), QLatin1String(name),
+                 language == Language::kEnglish ? QLatin1String("en") : QLatin1String("zh"));
     EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
 }
 

@@ -246,7 +246,8 @@ void DrawChords(QPainter& p) {
     p.setFont(UiFont(14, true));
     p.setPen(kBadge);
     p.drawText(QRect(box.left() + 14, box.top() + 8, box.width() - 28, 20),
-               Qt::AlignLeft | Qt::AlignVCenter, PadPicture::tr("功能键组合（按住按钮9，再按另一键）"));
+               Qt::AlignLeft | Qt::AlignVCenter,
+               PadPicture::tr("功能键组合（按住按钮9，再按另一键）"));
     p.setPen(QPen(QColor(0xd5, 0xdc, 0xe6), 1));
     p.drawLine(box.left() + 12, box.top() + 33, box.right() - 12, box.top() + 33);
 
@@ -304,7 +305,11 @@ QImage DrawPicture() {
          {PadPicture::tr("显示地面物品（功能键）")},
          QPoint(299, 38),
          QPoint(299, 158)},
-        {QRect(326, 8, 132, 30), PadPicture::tr("按钮10"), {PadPicture::tr("Esc 键")}, QPoint(341, 38), QPoint(341, 158)},
+        {QRect(326, 8, 132, 30),
+         PadPicture::tr("按钮10"),
+         {PadPicture::tr("Esc 键")},
+         QPoint(341, 38),
+         QPoint(341, 158)},
         {QRect(left_x, 56, left_w, 30),
          PadPicture::tr("按钮7"),
          {PadPicture::tr("空格：关闭对话")},
@@ -317,7 +322,8 @@ QImage DrawPicture() {
          QPoint(220, 114)},
         {QRect(left_x, 136, left_w, 104),
          U(""),
-         {PadPicture::tr("十字键"), PadPicture::tr("↑  回城"), PadPicture::tr("←  技能窗口"), PadPicture::tr("→  物品窗口"), PadPicture::tr("↓  解锁右摇杆区域")},
+         {PadPicture::tr("十字键"), PadPicture::tr("↑  回城"), PadPicture::tr("←  技能窗口"),
+          PadPicture::tr("→  物品窗口"), PadPicture::tr("↓  解锁右摇杆区域")},
          QPoint(left_x + left_w, 184),
          QPoint(221, 178)},
         {QRect(left_x, 252, left_w, 48),
@@ -342,7 +348,8 @@ QImage DrawPicture() {
          QPoint(430, 178)},
         {QRect(right_x, 228, right_w, 66),
          U(""),
-         {PadPicture::tr("右摇杆：攻击方向"), PadPicture::tr("按↓解锁后控制鼠标"), PadPicture::tr("按下：大地图")},
+         {PadPicture::tr("右摇杆：攻击方向"), PadPicture::tr("按↓解锁后控制鼠标"),
+          PadPicture::tr("按下：大地图")},
          QPoint(right_x, 252),
          QPoint(377, 246)},
     };
