@@ -63,6 +63,10 @@
         <source>快捷键说明</source>
         <translation>Controls</translation>
     </message>
+    <message>
+        <source>:/quillom/sidewindows/pad_picture.png</source>
+        <translation>:/quillom/sidewindows/pad_picture_en.png</translation>
+    </message>
 </context>
 <context>
     <name>quillom::MainForm</name>
@@ -96,7 +100,7 @@
     </message>
     <message>
         <source>轴互换</source>
-        <translation>Swap axes</translation>
+        <translation>Swap XY</translation>
     </message>
     <message>
         <source>当右摇杆左右上下颠倒时勾选</source>
@@ -249,6 +253,125 @@ Quit without saving the settings?</translation>
     <message>
         <source>请按手柄键绑定模拟鼠标右键</source>
         <translation>Press a pad button for the right click</translation>
+    </message>
+</context>
+<context>
+    <name>quillom::PadPicture</name>
+    <message>
+        <source>功能键组合（按住按钮9，再按另一键）</source>
+        <translation>Function chords (hold button 9, then press another)</translation>
+    </message>
+    <message>
+        <source>切换远程攻击模式</source>
+        <translation>Ranged hero on or off</translation>
+    </message>
+    <message>
+        <source>切换十字键控制移动</source>
+        <translation>D-pad moves on or off</translation>
+    </message>
+    <message>
+        <source>切换自动攻击</source>
+        <translation>Automatic attack on or off</translation>
+    </message>
+    <message>
+        <source>当前鼠标位置设为中心</source>
+        <translation>The mouse&apos;s place is the centre</translation>
+    </message>
+    <message>
+        <source>按钮9</source>
+        <translation>Button 9</translation>
+    </message>
+    <message>
+        <source>显示地面物品（功能键）</source>
+        <translation>Show items (function)</translation>
+    </message>
+    <message>
+        <source>按钮10</source>
+        <translation>Button 10</translation>
+    </message>
+    <message>
+        <source>Esc 键</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>按钮7</source>
+        <translation>Button 7</translation>
+    </message>
+    <message>
+        <source>空格：关闭对话</source>
+        <translation>Space: close</translation>
+    </message>
+    <message>
+        <source>按钮5</source>
+        <translation>Button 5</translation>
+    </message>
+    <message>
+        <source>鼠标左键</source>
+        <translation>Left click</translation>
+    </message>
+    <message>
+        <source>十字键</source>
+        <translation>D-pad</translation>
+    </message>
+    <message>
+        <source>↑  回城</source>
+        <translation>↑  Town portal</translation>
+    </message>
+    <message>
+        <source>←  技能窗口</source>
+        <translation>←  Skills</translation>
+    </message>
+    <message>
+        <source>→  物品窗口</source>
+        <translation>→  Inventory</translation>
+    </message>
+    <message>
+        <source>↓  解锁右摇杆区域</source>
+        <translation>↓  Free the right stick</translation>
+    </message>
+    <message>
+        <source>左摇杆：移动</source>
+        <translation>Left stick: move</translation>
+    </message>
+    <message>
+        <source>按下：切换视角</source>
+        <translation>Press: change view</translation>
+    </message>
+    <message>
+        <source>按钮8</source>
+        <translation>Button 8</translation>
+    </message>
+    <message>
+        <source>生命药水</source>
+        <translation>Potion</translation>
+    </message>
+    <message>
+        <source>按钮6</source>
+        <translation>Button 6</translation>
+    </message>
+    <message>
+        <source>鼠标右键</source>
+        <translation>Right click</translation>
+    </message>
+    <message>
+        <source>按钮1～4</source>
+        <translation>Buttons 1-4</translation>
+    </message>
+    <message>
+        <source>技能快捷键 1～4</source>
+        <translation>Skill keys 1-4</translation>
+    </message>
+    <message>
+        <source>右摇杆：攻击方向</source>
+        <translation>Right stick: aim</translation>
+    </message>
+    <message>
+        <source>按↓解锁后控制鼠标</source>
+        <translation>After ↓: the mouse</translation>
+    </message>
+    <message>
+        <source>按下：大地图</source>
+        <translation>Press: large map</translation>
     </message>
 </context>
 <context>

@@ -363,7 +363,14 @@ QLabel* MainForm::NewLabKn(int i) {
     l->setObjectName(Element("LabKn", i));
     l->resize(49, 18);
     l->setText(PadButtonText(1));
-    FitFont(*l, PadButtonTexts());
+    // The label's right end lies under its lamp: the name must end before it. Element 0 is
+    // fitted with its lamp beside it (FitTexts); the others, made without theirs yet, take its
+    // font, as they take its size.
+    if (i > 0 && LabKn[0] != nullptr) {
+        l->setFont(LabKn[0]->font());
+    } else {
+        FitFont(*l, PadButtonTexts());
+    }
     l->hide();
     return l;
 }

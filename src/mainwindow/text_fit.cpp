@@ -66,6 +66,24 @@ QRect ComboRoom(const QComboBox& c) {
     return c.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &c);
 }
 
+// How `w` places its one line of text in its room.
+Qt::Alignment TextAlignment(const QWidget& w) {
+    if (const auto* label = qobject_cast<const QLabel*>(&w)) {
+        return label->alignment();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&w)) {
+        return edit->alignment();
+    }
+    if (qobject_cast<const QPushButton*>(&w) != nullptr) {
+        return Qt::AlignCenter;
+    }
+    if (qobject_cast<const FrameBox*>(&w) != nullptr) {
+        return Qt::AlignLeft | Qt::AlignTop;
+    }
+    // Check boxes, option buttons and the pad list.
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 } // namespace
 
 QRect TextRoom(const QWidget& w) {
@@ -109,11 +127,45 @@ bool TextFits(const QWidget& w, const QString& text, const QFont& font) {
            std::ceil(fm.height()) <= room.height();
 }
 
+QRect TextRect(const QWidget& w, const QString& text, const QFont& font) {
+    const auto* label = qobject_cast<const QLabel*>(&w);
+    const int wrap = label != nullptr && label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+    return QFontMetrics(font).boundingRect(TextRoom(w), int(TextAlignment(w)) | wrap, text);
+}
+
+QList<QRect> DrawnOver(const QWidget& w) {
+    QList<QRect> over;
+    const QWidget* parent = w.parentWidget();
+    if (parent == nullptr || w.isWindow()) {
+        return over;
+    }
+    // Siblings are drawn in the order of the parent's children: a later one lies above.
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(&w) + 1; i > 0 && i < siblings.size(); ++i) {
+        const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+        if (sibling == nullptr || sibling->isWindow() || sibling->isHidden()) {
+            continue;
+        }
+        const QRect r = sibling->geometry().translated(-w.pos());
+        if (r.intersects(w.rect())) {
+            over << r;
+        }
+    }
+    return over;
+}
+
 QFont FittedFont(const QWidget& w, const QFont& design, const QStringList& texts, Shrink shrink) {
+    const QList<QRect> over = DrawnOver(w);
     auto all_fit = [&](const QFont& f) {
         for (const QString& t : texts) {
             if (!TextFits(w, t, f)) {
                 return false;
+            }
+            const QRect drawn = TextRect(w, t, f);
+            for (const QRect& r : over) {
+                if (r.adjusted(-kTextClearance, 0, kTextClearance, 0).intersects(drawn)) {
+                    return false;
+                }
             }
         }
         return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -22,14 +23,27 @@ QRect TextRoom(const QWidget& w);
 // as many lines as the room holds.
 bool TextFits(const QWidget& w, const QString& text, const QFont& font);
 
+// Where `text` drawn in `font` lies in `w`, in `w`'s coordinates: laid out in the text room as
+// the control aligns it, and running out of the room where it is too long for it.
+QRect TextRect(const QWidget& w, const QString& text, const QFont& font);
+
+// How far, in pixels, a text keeps clear of a control drawn over it on its left or right, so
+// that it does not read as running into it.
+inline constexpr int kTextClearance = 2;
+
+// The controls drawn over `w`, as rectangles in `w`'s coordinates: its siblings above it that
+// are not hidden and overlap it. (A grid label's lamp lies over the label's right end.)
+QList<QRect> DrawnOver(const QWidget& w);
+
 // The face keeps its family and weight; only the size (and for a key box, the width) gives.
 enum class Shrink {
     kSize,         // captions: smaller, never narrower (narrowed Chinese reads poorly)
     kSizeAndWidth, // key names: a little smaller, then narrower, then smaller again
 };
 
-// The largest font, not larger than `design`, in which every one of `texts` fits `w`; `design`
-// itself when they fit or when nothing smaller does.
+// The largest font, not larger than `design`, in which every one of `texts` fits `w` and stays
+// clear of the controls drawn over it; `design` itself when they do or when nothing smaller
+// does.
 QFont FittedFont(const QWidget& w, const QFont& design, const QStringList& texts,
                  Shrink shrink = Shrink::kSize);
 

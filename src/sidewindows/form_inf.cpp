@@ -49,7 +49,10 @@ constexpr char kLineBreak[] = "\r\n";
 QString Translated(const char* text) {
     return QCoreApplication::translate("quillom::FormInf", text);
 }
-constexpr char kPadPicture[] = ":/quillom/sidewindows/pad_picture.png";
+// The picture's callouts are drawn into it, so each language has a picture of its own
+// (tools/padpicture draws both): the translation names the one to show.
+constexpr const char* kPadPicture =
+    QT_TRANSLATE_NOOP("quillom::FormInf", ":/quillom/sidewindows/pad_picture.png");
 
 } // namespace
 
@@ -91,7 +94,7 @@ FormInf::FormInf(QWidget* owner)
     image1_->setObjectName(QStringLiteral("Image1"));
     image1_->setGeometry(16, 240, 644, 515);
     image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    image1_->setPixmap(QPixmap(QString::fromLatin1(kPadPicture)));
+    image1_->setPixmap(QPixmap(Translated(kPadPicture)));
 }
 
 void FormInf::PlaceOverOwner() {

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QRect>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,13 +52,22 @@ public:
     // A window of its own, mapped, watching keys and buttons. The window manager frames a
     // managed window and moves it where the compositor places it, some time after it is
     // mapped; an unmanaged one stays at (100, 100), and the compositor shows it there.
+    // Each window is filled with a colour of its own (as 0xRRGGBB; the server is a TrueColor
+    // one), so that the compositor's picture tells it from the window of an earlier test that
+    // stood at the same place and may still be shown.
     enum class Kind { Managed, Unmanaged };
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 300;
     Window MakeWindow(Kind kind) {
+        static const unsigned long kColours[] = {0x2e8b57, 0xb8860b, 0x4169e1, 0xc71585,
+                                                 0x008b8b, 0xd2691e, 0x6b8e23, 0x8a2be2};
+        static unsigned made = 0;
+        colour_ = kColours[made++ % std::size(kColours)];
         XSetWindowAttributes attributes{};
         attributes.override_redirect = kind == Kind::Unmanaged ? True : False;
-        attributes.background_pixel = WhitePixel(display(), DefaultScreen(display()));
+        attributes.background_pixel = colour_;
         attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ExposureMask;
-        window_ = XCreateWindow(display(), root(), 100, 100, 400, 300, 0, CopyFromParent,
+        window_ = XCreateWindow(display(), root(), 100, 100, kWidth, kHeight, 0, CopyFromParent,
                                 InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
         XMapWindow(display(), window_);
@@ -72,6 +84,8 @@ public:
         return {x, y};
     }
     void DropEvents() { XSync(display(), True); }
+    // The colour MakeWindow filled the window with, as 0xRRGGBB.
+    unsigned long Colour() const { return colour_; }
     // The next key press or button press on the window, once the server has handled all that
     // the followed host sent.
     bool NextEvent(int type, XEvent& event) {
@@ -86,6 +100,7 @@ public:
 
 private:
     Window window_ = None;
+    unsigned long colour_ = 0;
 };
 
 // The session's own pointer, where it has one: the outer X server's, over Weston's output
@@ -106,8 +121,11 @@ public:
             XWindowAttributes attributes{};
             if (XGetWindowAttributes(outer_, children[i], &attributes) != 0 &&
                 attributes.map_state == IsViewable) {
+                output_ = children[i];
                 x_ = attributes.x;
                 y_ = attributes.y;
+                width_ = attributes.width;
+                height_ = attributes.height;
             }
         }
         if (children != nullptr) {
@@ -143,28 +161,75 @@ public:
         XTestFakeButtonEvent(outer_, Button1, False, CurrentTime);
         XSync(outer_, False);
     }
-    // Moves over an X window at (x, y) and waits until Xwayland has followed: from then on no
-    // motion of the session's pointer is still on its way to Xwayland. (Keep well inside the
-    // window: near its edges the compositor's idea of where the window is can differ.) The
-    // move is made again until then, each time entering Weston's window anew and from a pixel
-    // beside the place (a motion to where the pointer already is moves nothing): a window just
-    // mapped may not be on the compositor's screen yet on a busy machine, and a motion over the
-    // desktop never reaches Xwayland.
-    bool MoveOverXWindowTo(const Witness& witness, int x, int y) {
-        return test::WaitUntil(
-            [&] {
-                MoveOff();
-                MoveTo(x + 1, y);
+    // Moves over the witness's window, which covers `area` (root positions), to (x, y) and
+    // waits until Xwayland has followed: from then on no motion of the session's pointer is
+    // still on its way to Xwayland. (Keep well inside the window: near its edges the
+    // compositor's idea of where the window is can differ.)
+    //
+    // Two things can move Xwayland's pointer after it first reads (x, y), and undo a placement
+    // made then. A window just mapped may not be on the compositor's screen yet on a busy
+    // machine: a motion meanwhile goes to what it shows there (a window being taken away, which
+    // puts Xwayland's pointer at the same place too) or nowhere, and when the window comes the
+    // compositor hands the pointer to it anew. So the move waits until the compositor shows the
+    // window. And a move made again before the last one arrived is still on its way: so each
+    // try enters Weston's window at a place of its own beside (x, y) (entering anew puts
+    // Weston's pointer right; a motion to where the pointer already is moves nothing), waits
+    // until Xwayland's pointer shows that place, which no earlier try can give it, and only
+    // then makes the last step. Motions reach Xwayland in the order they were made.
+    //
+    // Every wait here looks again only after a pause (QTest's waits), which leaves a busy
+    // machine's time to the compositor and Xwayland, whose work it waits for.
+    bool MoveOverXWindowTo(const Witness& witness, const QRect& area, int x, int y) {
+        if (!QTest::qWaitFor([&] { return Shows(area, witness.Colour()); }, test::kWindowWaitMs)) {
+            ADD_FAILURE() << "the compositor never showed the window at " << area.x() << ","
+                          << area.y();
+            return false;
+        }
+        constexpr int kTries = 30;
+        constexpr int kTryMs = test::kWindowWaitMs / kTries;
+        for (int t = 1; t <= kTries; ++t) {
+            MoveOff();
+            MoveTo(x + t, y);
+            if (QTest::qWaitFor([&] { return witness.PointerPlace() == std::make_pair(x + t, y); },
+                                kTryMs)) {
                 MoveTo(x, y);
-                return witness.PointerPlace() == std::make_pair(x, y);
-            },
-            test::kWindowWaitMs);
+                return QTest::qWaitFor(
+                    [&] { return witness.PointerPlace() == std::make_pair(x, y); },
+                    test::kWindowWaitMs);
+            }
+        }
+        return false;
     }
 
 private:
+    // Whether Weston's output shows `colour` (0xRRGGBB) over `area`: at nine places spread over
+    // it, all but one at most (where the cursor may be drawn).
+    bool Shows(const QRect& area, unsigned long colour) const {
+        if (output_ == None) {
+            return false;
+        }
+        const QRect inside = area.adjusted(20, 20, -20, -20) & QRect(0, 0, width_, height_);
+        int shown = 0;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                const int px = inside.left() + i * (inside.width() - 1) / 2;
+                const int py = inside.top() + j * (inside.height() - 1) / 2;
+                XImage* image = XGetImage(outer_, output_, px, py, 1, 1, AllPlanes, ZPixmap);
+                if (image != nullptr) {
+                    shown += (XGetPixel(image, 0, 0) & 0xffffff) == colour ? 1 : 0;
+                    XDestroyImage(image);
+                }
+            }
+        }
+        return shown >= 8;
+    }
+
     Display* outer_;
+    Window output_ = None;
     int x_ = 0;
     int y_ = 0;
+    int width_ = 0;
+    int height_ = 0;
 };
 
 // Gives `w` the keyboard focus as a Wayland session does: the compositor focuses the surface
@@ -374,7 +439,8 @@ TEST_F(WaylandSession, CursorPlacementAndClicksReachXClients) {
     if (g_seat) {
         // The session's pointer rests over the game, as the player's would.
         SessionPointer pointer;
-        ASSERT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 200, wy + 150));
+        ASSERT_TRUE(pointer.MoveOverXWindowTo(
+            witness_, QRect(wx, wy, Witness::kWidth, Witness::kHeight), wx + 200, wy + 150));
     }
     ASSERT_TRUE(host_->SetCursorPos(wx + 50, wy + 60));
     Point p;
@@ -408,10 +474,11 @@ TEST_F(WaylandSession, TheRealPointerTakesThePlacedOneBack) {
     const Window game = witness_.MakeWindow(Witness::Kind::Unmanaged);
     const auto [wx, wy] = witness_.RootPosition(game);
     SessionPointer pointer;
-    ASSERT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 200, wy + 150));
+    const QRect area(wx, wy, Witness::kWidth, Witness::kHeight);
+    ASSERT_TRUE(pointer.MoveOverXWindowTo(witness_, area, wx + 200, wy + 150));
     host_->SetCursorPos(wx + 50, wy + 60);
     EXPECT_EQ(witness_.PointerPlace(), std::make_pair(wx + 50, wy + 60));
-    EXPECT_TRUE(pointer.MoveOverXWindowTo(witness_, wx + 300, wy + 250))
+    EXPECT_TRUE(pointer.MoveOverXWindowTo(witness_, area, wx + 300, wy + 250))
         << "Xwayland's pointer stayed at " << witness_.PointerPlace().first << ","
         << witness_.PointerPlace().second;
 }

@@ -50,15 +50,21 @@ bool WestonServer::Start(const std::string& backend, std::string& error) {
     if (backend != "x11") {
         env["DISPLAY"] = std::nullopt;
     }
-    const std::vector<std::string> argv = {"weston",
-                                           "--backend=" + backend + "-backend.so",
-                                           "--xwayland",
-                                           "--socket=" + socket_,
-                                           "--idle-time=0",
-                                           "--no-config",
-                                           "--width=1280",
-                                           "--height=1024",
-                                           "--log=" + runtime_dir_ + "/weston.log"};
+    std::vector<std::string> argv = {"weston",
+                                     "--backend=" + backend + "-backend.so",
+                                     "--xwayland",
+                                     "--socket=" + socket_,
+                                     "--idle-time=0",
+                                     "--no-config",
+                                     "--width=1280",
+                                     "--height=1024",
+                                     "--log=" + runtime_dir_ + "/weston.log"};
+    if (backend == "x11") {
+        // Drawn by the CPU, without OpenGL: on a machine without a GPU the GL renderer runs in
+        // software (llvmpipe), and on a busy machine its start-up alone took tens of seconds
+        // before the compositor showed the first window.
+        argv.push_back("--use-pixman");
+    }
     if (!weston_.Start(argv, env, error)) {
         close(watch_fd);
         error += " (install the weston and xwayland packages)";

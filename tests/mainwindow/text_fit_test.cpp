@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every text of both windows fits its control, in the font the program draws it in and in
 // both languages: captions, options, labels, the status line's longest text, every key name in
-// every key box, and the help text's words in its box.
+// every key box, and the help text's words in its box; and no control is drawn over a text.
+// With QUILLOM_SCREENSHOT_DIR set, both windows are saved there as PNGs, one per language.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +20,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "form_fixture.h"
 #include "keys/virtual_keys.h"
@@ -64,15 +68,81 @@ QStringList ShownTexts(const QWidget& w) {
     return {};
 }
 
+// The rectangles, in `w`'s coordinates, of the controls drawn over `w`: the siblings that come
+// after it in its parent's children (Qt paints them later) and its own children, where shown.
+// The binding prompt is left out: while it is open it lies over the controls on purpose.
+std::vector<std::pair<const QWidget*, QRect>> DrawnOverText(const QWidget& w) {
+    std::vector<std::pair<const QWidget*, QRect>> over;
+    auto add = [&over, &w](const QWidget* c, const QRect& r) {
+        if (!c->isWindow() && c->isVisible() && c->objectName() != QLatin1String("Picture3") &&
+            r.intersects(w.rect())) {
+            over.emplace_back(c, r);
+        }
+    };
+    if (const QWidget* parent = w.parentWidget(); parent != nullptr && !w.isWindow()) {
+        bool above = false;
+        for (const QObject* o : parent->children()) {
+            if (const auto* c = qobject_cast<const QWidget*>(o); above && c != nullptr) {
+                add(c, c->geometry().translated(-w.pos()));
+            }
+            above = above || o == &w;
+        }
+    }
+    for (const QObject* o : w.children()) {
+        if (const auto* c = qobject_cast<const QWidget*>(o)) {
+            add(c, c->geometry());
+        }
+    }
+    return over;
+}
+
+// No shown text of `window`'s controls lies under another control, or so close beside one
+// that it reads as running into it.
+void ExpectNoTextCovered(const QWidget& window) {
+    for (const QWidget* w : window.findChildren<const QWidget*>()) {
+        if (!w->isVisible()) {
+            continue;
+        }
+        const auto over = DrawnOverText(*w);
+        for (const QString& text : ShownTexts(*w)) {
+            if (text.isEmpty()) {
+                continue;
+            }
+            const QRect drawn = TextRect(*w, text, w->font());
+            for (const auto& [control, r] : over) {
+                EXPECT_FALSE(r.adjusted(-kTextClearance, 0, kTextClearance, 0).intersects(drawn))
+                    << Describe(*w, text) << ", drawn at " << drawn.x() << "," << drawn.y() << " "
+                    << drawn.width() << "x" << drawn.height() << ", lies under "
+                    << control->objectName().toStdString() << " at " << r.x() << "," << r.y() << " "
+                    << r.width() << "x" << r.height();
+            }
+        }
+    }
+}
+
+// Saves `w` as NAME-LANGUAGE.png where QUILLOM_SCREENSHOT_DIR asks for it.
+void SaveScreenshot(QWidget& w, const char* name, Language language) {
+    const QByteArray dir = qgetenv("QUILLOM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) {
+        return;
+    }
+    const QString file =
+        QStringLiteral("%1/%2-%3.png")
+            .arg(QString::fromLocal8Bit(dir), QLatin1String(name),
+                 language == Language::kEnglish ? QLatin1String("en") : QLatin1String("zh"));
+    EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
+}
+
 class TextFitTest : public FormTest, public ::testing::WithParamInterface<Language> {
 protected:
     void SetUp() override { ASSERT_TRUE(UseLanguage(GetParam())); }
     void TearDown() override { UseLanguage(Language::kChinese); }
 
     // Every control of the window with a text shows all of it, in the stand-in face the
-    // program draws it in.
+    // program draws it in, and nothing is drawn over it.
     void ExpectEveryTextFits(const char* when) {
         SCOPED_TRACE(when);
+        ExpectNoTextCovered(*form);
         for (QWidget* w : form->findChildren<QWidget*>()) {
             for (const QString& text : ShownTexts(*w)) {
                 if (text.isEmpty()) {
@@ -105,6 +175,7 @@ TEST_P(TextFitTest, EveryCaptionAndEveryLaterTextFits) {
     host.PlugPad(3, RestingPadReading());
     Start();
     ExpectEveryTextFits("at start");
+    SaveScreenshot(*form, "mainwindow", GetParam());
 
     Get<QRadioButton>("Option2")->click();
     form->OpenBindingPrompt(1);
@@ -161,6 +232,8 @@ TEST_P(TextFitTest, CommonKeyNamesKeepAReadableSizeInTheGrid) {
 TEST_P(TextFitTest, HelpTextWrapsWithoutCuttingAWord) {
     FormInf help(nullptr);
     help.show();
+    ExpectNoTextCovered(help);
+    SaveScreenshot(help, "help", GetParam());
     auto* text = help.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
     ASSERT_NE(text, nullptr);
     const QFontMetrics fm(text->font());
@@ -178,6 +251,18 @@ TEST_P(TextFitTest, HelpTextWrapsWithoutCuttingAWord) {
     EXPECT_EQ(help.windowTitle(),
               english ? QStringLiteral("Controls") : QString::fromUtf8("快捷键说明"));
     EXPECT_EQ(text->toPlainText().startsWith(QStringLiteral("1. In Diablo III")), english);
+
+    // The pad picture's callouts are drawn into it: each language shows a picture of its own.
+    auto* image = help.findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_NE(image, nullptr);
+    auto rgb = [](const QImage& i) { return i.convertToFormat(QImage::Format_RGB32); };
+    const QImage shown = rgb(image->pixmap().toImage());
+    const QImage chinese = rgb(QImage(QStringLiteral(":/quillom/sidewindows/pad_picture.png")));
+    const QImage in_english =
+        rgb(QImage(QStringLiteral(":/quillom/sidewindows/pad_picture_en.png")));
+    ASSERT_EQ(in_english.size(), QSize(644, 515));
+    ASSERT_NE(chinese, in_english);
+    EXPECT_TRUE(shown == (english ? in_english : chinese));
 }
 
 TEST(Language, EnglishOnlyWhereTheDesktopsFirstLanguageIsEnglish) {

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// quillom-padpicture: draws the pad picture of the help window, a gamepad with Chinese
-// callouts for the default controls, and writes it as a PNG of 644 by 515 pixels.
+// quillom-padpicture: draws the pad picture of the help window, a gamepad with callouts for
+// the default controls, and writes it as a PNG of 644 by 515 pixels. The callouts are Chinese,
+// or English with --lang=en (from the program's own translation).
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTransform>
+
+#include "mainwindow/language.h"
 
 namespace {
 
@@ -45,6 +51,15 @@ QFont UiFont(int pixel_size, bool bold) {
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
+
+// The picture's texts: lupdate finds them in this context, and they come out in the language
+// installed.
+class PadPicture {
+    Q_DECLARE_TR_FUNCTIONS(quillom::PadPicture)
+};
+
+// Callout lines give up to this many pixels of their size before they count as too long.
+constexpr int kLineShrink = 3;
 
 // One callout: a box of text lines, an optional badge naming the pad button, and a leader
 // line from the box's edge to the control it names.
@@ -86,9 +101,16 @@ void DrawCallout(QPainter& p, const Callout& c) {
         x += badge_width + 7;
     }
     for (int i = 0; i < c.lines.size(); ++i) {
-        p.setFont(UiFont(i == 0 ? 14 : 13, i == 0));
-        p.setPen(i == 0 ? kInk : kMuted);
+        const int design = i == 0 ? 14 : 13;
         const QRect line(x, y, c.box.right() - x - 4, line_height);
+        // A translated line longer than the Chinese one is drawn a little smaller.
+        for (int size = design; size >= design - kLineShrink; --size) {
+            p.setFont(UiFont(size, i == 0));
+            if (p.fontMetrics().horizontalAdvance(c.lines[i]) <= line.width()) {
+                break;
+            }
+        }
+        p.setPen(i == 0 ? kInk : kMuted);
         if (p.fontMetrics().horizontalAdvance(c.lines[i]) > line.width()) {
             std::fprintf(stderr, "quillom-padpicture: \"%s\" does not fit its box\n",
                          c.lines[i].toUtf8().constData());
@@ -224,7 +246,8 @@ void DrawChords(QPainter& p) {
     p.setFont(UiFont(14, true));
     p.setPen(kBadge);
     p.drawText(QRect(box.left() + 14, box.top() + 8, box.width() - 28, 20),
-               Qt::AlignLeft | Qt::AlignVCenter, U("功能键组合（按住按钮9，再按另一键）"));
+               Qt::AlignLeft | Qt::AlignVCenter,
+               PadPicture::tr("功能键组合（按住按钮9，再按另一键）"));
     p.setPen(QPen(QColor(0xd5, 0xdc, 0xe6), 1));
     p.drawLine(box.left() + 12, box.top() + 33, box.right() - 12, box.top() + 33);
 
@@ -233,10 +256,10 @@ void DrawChords(QPainter& p) {
         const char* action;
     };
     const Chord chords[] = {
-        {"9 + 1", "切换远程攻击模式"},
-        {"9 + 2", "切换十字键控制移动"},
-        {"9 + 6", "切换自动攻击"},
-        {"9 + 5", "当前鼠标位置设为中心"},
+        {"9 + 1", QT_TRANSLATE_NOOP("quillom::PadPicture", "切换远程攻击模式")},
+        {"9 + 2", QT_TRANSLATE_NOOP("quillom::PadPicture", "切换十字键控制移动")},
+        {"9 + 6", QT_TRANSLATE_NOOP("quillom::PadPicture", "切换自动攻击")},
+        {"9 + 5", QT_TRANSLATE_NOOP("quillom::PadPicture", "当前鼠标位置设为中心")},
     };
     for (int i = 0; i < 4; ++i) {
         const int column = i % 2;
@@ -254,7 +277,7 @@ void DrawChords(QPainter& p) {
         p.setFont(UiFont(14, false));
         p.setPen(kInk);
         p.drawText(QRect(x + keys_width + 8, y, 240, 23), Qt::AlignLeft | Qt::AlignVCenter,
-                   U(chords[i].action));
+                   PadPicture::tr(chords[i].action));
     }
 }
 
@@ -278,49 +301,55 @@ QImage DrawPicture() {
     const int right_w = 172;
     const std::vector<Callout> callouts = {
         {QRect(40, 8, 244, 30),
-         U("按钮9"),
-         {U("显示地面物品（功能键）")},
+         PadPicture::tr("按钮9"),
+         {PadPicture::tr("显示地面物品（功能键）")},
          QPoint(299, 38),
          QPoint(299, 158)},
-        {QRect(326, 8, 132, 30), U("按钮10"), {U("Esc 键")}, QPoint(341, 38), QPoint(341, 158)},
+        {QRect(326, 8, 132, 30),
+         PadPicture::tr("按钮10"),
+         {PadPicture::tr("Esc 键")},
+         QPoint(341, 38),
+         QPoint(341, 158)},
         {QRect(left_x, 56, left_w, 30),
-         U("按钮7"),
-         {U("空格：关闭对话")},
+         PadPicture::tr("按钮7"),
+         {PadPicture::tr("空格：关闭对话")},
          QPoint(left_x + left_w, 71),
          QPoint(236, 92)},
         {QRect(left_x, 94, left_w, 30),
-         U("按钮5"),
-         {U("鼠标左键")},
+         PadPicture::tr("按钮5"),
+         {PadPicture::tr("鼠标左键")},
          QPoint(left_x + left_w, 109),
          QPoint(220, 114)},
         {QRect(left_x, 136, left_w, 104),
          U(""),
-         {U("十字键"), U("↑  回城"), U("←  技能窗口"), U("→  物品窗口"), U("↓  解锁右摇杆区域")},
+         {PadPicture::tr("十字键"), PadPicture::tr("↑  回城"), PadPicture::tr("←  技能窗口"),
+          PadPicture::tr("→  物品窗口"), PadPicture::tr("↓  解锁右摇杆区域")},
          QPoint(left_x + left_w, 184),
          QPoint(221, 178)},
         {QRect(left_x, 252, left_w, 48),
          U(""),
-         {U("左摇杆：移动"), U("按下：切换视角")},
+         {PadPicture::tr("左摇杆：移动"), PadPicture::tr("按下：切换视角")},
          QPoint(left_x + left_w, 270),
          QPoint(263, 246)},
         {QRect(right_x, 56, right_w, 30),
-         U("按钮8"),
-         {U("生命药水")},
+         PadPicture::tr("按钮8"),
+         {PadPicture::tr("生命药水")},
          QPoint(right_x, 71),
          QPoint(404, 92)},
         {QRect(right_x, 94, right_w, 30),
-         U("按钮6"),
-         {U("鼠标右键")},
+         PadPicture::tr("按钮6"),
+         {PadPicture::tr("鼠标右键")},
          QPoint(right_x, 109),
          QPoint(420, 114)},
         {QRect(right_x, 148, right_w, 48),
          U(""),
-         {U("按钮1～4"), U("技能快捷键 1～4")},
+         {PadPicture::tr("按钮1～4"), PadPicture::tr("技能快捷键 1～4")},
          QPoint(right_x, 172),
          QPoint(430, 178)},
         {QRect(right_x, 228, right_w, 66),
          U(""),
-         {U("右摇杆：攻击方向"), U("按↓解锁后控制鼠标"), U("按下：大地图")},
+         {PadPicture::tr("右摇杆：攻击方向"), PadPicture::tr("按↓解锁后控制鼠标"),
+          PadPicture::tr("按下：大地图")},
          QPoint(right_x, 252),
          QPoint(377, 246)},
     };
@@ -336,8 +365,21 @@ QImage DrawPicture() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quillom-padpicture OUTPUT.png\n");
+    // quillom-padpicture [--lang=zh|en] OUTPUT.png
+    std::optional<quillom::Language> language = quillom::Language::kChinese;
+    const char* output = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--lang=", 7) == 0) {
+            language = quillom::LanguageNamed(argv[i] + 7);
+        } else if (output == nullptr) {
+            output = argv[i];
+        } else {
+            output = nullptr;
+            break;
+        }
+    }
+    if (output == nullptr || !language) {
+        std::fprintf(stderr, "usage: quillom-padpicture [--lang=zh|en] OUTPUT.png\n");
         return 2;
     }
     // Fonts need a GUI application, not a display.
@@ -345,12 +387,16 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
+    if (!quillom::UseLanguage(*language)) {
+        std::fprintf(stderr, "quillom-padpicture: the translation cannot be loaded\n");
+        return 1;
+    }
     const QImage image = DrawPicture();
     if (overflow) {
         return 1;
     }
-    if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "quillom-padpicture: cannot write %s\n", argv[1]);
+    if (!image.save(QString::fromLocal8Bit(output), "PNG")) {
+        std::fprintf(stderr, "quillom-padpicture: cannot write %s\n", output);
         return 1;
     }
     return 0;
