@@ -7,7 +7,9 @@
 // reads it: a plain joystick, whose stick places the cursor and whose button holds its key, and
 // which the program ended outright leaves nothing down; and a pad with the XInput face most
 // Windows players' pads have, read in the standard layout with both triggers as two keys, and
-// found again when it comes back or comes late.
+// found again when it comes back or comes late. A stand-in game window gets the keys with their
+// scan codes and the clicks, from this program and from the Linux program beside it on the same
+// X server (linux_beside_wine_test.sh).
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -302,25 +304,37 @@ TEST(WindowsProgramFile, CarriesItsIconAndVersion) {
     EXPECT_EQ(std::wstring(version), L"1.07");
 }
 
-// The test pad that tests/support/wine_pad_preload.cpp attaches in the Wine prefix's pad
-// driver, moved through the pipes that QUILLOM_WINE_PAD_IN and _OUT name, of the kind that
-// QUILLOM_WINE_PAD_KIND names. One for the process: the pad says "ready" once.
-class WinePad {
+// A test pad moved through a pair of pipes that two variables name (their Windows paths): one
+// takes requests ("axis A V", "button B 0|1", "hat V", "rest", "unplug", "plug"), the other
+// answers "applied NS" to each, after a first "ready" once the pad is attached.
+class PipePad {
 public:
-    static WinePad& Get() {
-        static WinePad pad;
-        return pad;
+    PipePad(const wchar_t* in_variable, const wchar_t* out_variable) {
+        const wchar_t* in = _wgetenv(in_variable);
+        const wchar_t* out = _wgetenv(out_variable);
+        if (in == nullptr || out == nullptr) {
+            return;
+        }
+        in_ = ::CreateFileW(in, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+        out_ = ::CreateFileW(out, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        ready_ =
+            in_ != INVALID_HANDLE_VALUE && out_ != INVALID_HANDLE_VALUE && ReadLine() == "ready";
     }
+    ~PipePad() {
+        for (HANDLE h : {in_, out_}) {
+            if (h != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(h);
+            }
+        }
+    }
+    PipePad(const PipePad&) = delete;
+    PipePad& operator=(const PipePad&) = delete;
 
     bool Available() const { return ready_; }
-    // "joystick" or "xinput".
-    std::string Kind() const {
-        const char* kind = std::getenv("QUILLOM_WINE_PAD_KIND");
-        return kind != nullptr && *kind != '\0' ? kind : "joystick";
-    }
 
-    // Sends a request ("axis A V", "button B 0|1", "hat V", "rest", "unplug", "plug"); true
-    // once it is applied.
+    // Sends `request`; true once it is applied.
     bool Request(const std::string& request) {
         const std::string line = request + "\n";
         DWORD written = 0;
@@ -329,10 +343,44 @@ public:
         replugged_ = replugged_ || (applied && request == "plug");
         return applied;
     }
-    // Plugged in again since the start. This process's own XInput does not see such a pad come
-    // back under Wine (the program's does, and so does that of a process started afterwards),
-    // so from then on only the program tells whether the pad is there.
+    // Plugged in again since the start.
     bool Replugged() const { return replugged_; }
+
+private:
+    std::string ReadLine() {
+        std::string line;
+        char c = 0;
+        DWORD n = 0;
+        while (::ReadFile(out_, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+
+    HANDLE in_ = INVALID_HANDLE_VALUE;
+    HANDLE out_ = INVALID_HANDLE_VALUE;
+    bool ready_ = false;
+    bool replugged_ = false;
+};
+
+// The test pad that tests/support/wine_pad_preload.cpp attaches in the Wine prefix's pad
+// driver, moved through the pipes that QUILLOM_WINE_PAD_IN and _OUT name, of the kind that
+// QUILLOM_WINE_PAD_KIND names. One for the process: the pad says "ready" once. This process's
+// own XInput does not see such a pad come back under Wine once it was unplugged (that of a
+// process started afterwards does), so after a replug only the program tells whether the pad
+// is there.
+class WinePad : public PipePad {
+public:
+    static WinePad& Get() {
+        static WinePad pad;
+        return pad;
+    }
+
+    // "joystick" or "xinput".
+    std::string Kind() const {
+        const char* kind = std::getenv("QUILLOM_WINE_PAD_KIND");
+        return kind != nullptr && *kind != '\0' ? kind : "joystick";
+    }
 
     // Whether Windows has the pad, as the program will find it once it looks: an XInput pad
     // in XInput's first slot, a joystick at winmm's id 0 (winmm looks for pads again only now
@@ -349,35 +397,51 @@ public:
     }
 
 private:
-    WinePad() {
-        const wchar_t* in = _wgetenv(L"QUILLOM_WINE_PAD_IN");
-        const wchar_t* out = _wgetenv(L"QUILLOM_WINE_PAD_OUT");
-        if (in == nullptr || out == nullptr) {
-            return;
-        }
-        in_ = ::CreateFileW(in, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-        out_ = ::CreateFileW(out, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-        ready_ =
-            in_ != INVALID_HANDLE_VALUE && out_ != INVALID_HANDLE_VALUE && ReadLine() == "ready";
-    }
-
-    std::string ReadLine() {
-        std::string line;
-        char c = 0;
-        DWORD n = 0;
-        while (::ReadFile(out_, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
-            line += c;
-        }
-        return line;
-    }
-
-    HANDLE in_ = INVALID_HANDLE_VALUE;
-    HANDLE out_ = INVALID_HANDLE_VALUE;
-    bool ready_ = false;
-    bool replugged_ = false;
+    WinePad() : PipePad(L"QUILLOM_WINE_PAD_IN", L"QUILLOM_WINE_PAD_OUT") {}
 };
+
+constexpr int kKey1 = '1'; // button 1's key in the default profile
+constexpr int kKey3 = '3'; // button 3's: the south face button's (A) in the standard layout
+
+// What a game that reads scan codes and raw input sees of a pad's mapper: the stand-in game,
+// over the whole screen and in front, gets the key of the south face button (A, button 0 of
+// `pad`), 3, with the key's scan code, as typed, and the right button that the aim stick
+// (its horizontal axis is `pad`'s axis `aim_x`) holds.
+void ExpectTheGameReached(PipePad& pad, int aim_x) {
+    GameWindow game(L"暗黑破壞神III",
+                    {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)});
+    ASSERT_TRUE(game.BringToFront());
+    constexpr std::chrono::milliseconds kLimit{10000};
+
+    ASSERT_TRUE(pad.Request("button 0 1"));
+    ASSERT_TRUE(game.WaitFor(WM_KEYDOWN, kKey3, kLimit)) << "no key-down of 3";
+    ASSERT_TRUE(pad.Request("button 0 0"));
+    ASSERT_TRUE(game.WaitFor(WM_KEYUP, kKey3, kLimit)) << "no key-up of 3";
+    constexpr int kScan3 = 0x04; // the 3 key's scan code
+    for (UINT id : {UINT(WM_KEYDOWN), UINT(WM_KEYUP)}) {
+        const GameWindow::Message* m = game.Find(id);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ((m->l >> 16) & 0xFF, kScan3) << "message " << id;
+    }
+    for (bool up : {false, true}) {
+        const GameWindow::RawKey* raw = game.WaitForRawKey(kKey3, up);
+        ASSERT_NE(raw, nullptr) << (up ? "no raw key-up" : "no raw key-down");
+        EXPECT_EQ(raw->make_code, kScan3);
+    }
+
+    const std::string aim = "axis " + std::to_string(aim_x);
+    ASSERT_TRUE(pad.Request(aim + " 32767"));
+    EXPECT_TRUE(GameWindow::Pump([&] { return game.Find(WM_RBUTTONDOWN) != nullptr; }, kLimit))
+        << "no right button down";
+    ASSERT_TRUE(pad.Request(aim + " 0"));
+    EXPECT_TRUE(GameWindow::Pump([&] { return game.Find(WM_RBUTTONUP) != nullptr; }, kLimit))
+        << "no right button up";
+    for (USHORT flag : {USHORT(RI_MOUSE_RIGHT_BUTTON_DOWN), USHORT(RI_MOUSE_RIGHT_BUTTON_UP)}) {
+        EXPECT_TRUE(std::find(game.raw_buttons.begin(), game.raw_buttons.end(), flag) !=
+                    game.raw_buttons.end())
+            << "no raw input of the right button: " << flag;
+    }
+}
 
 // The default profile with the trigger keys bound: F to the left trigger, G to the right.
 std::string ProfileWithTriggerKeys() {
@@ -457,9 +521,6 @@ protected:
     WinePad& pad = WinePad::Get();
 };
 
-constexpr int kKey1 = '1'; // button 1's key in the default profile
-constexpr int kKey3 = '3'; // button 3's: the south face button's (A) in the standard layout
-
 class WindowsProgramPad : public WindowsProgramWithPad {
 protected:
     void SetUp() override { StartWithPad("joystick"); }
@@ -495,43 +556,23 @@ TEST_F(WindowsProgramXInputPad, ReadInTheStandardLayoutWithBothTriggersApart) {
     Holds("hat 2", "hat 0", 'C');
 }
 
-// What a game that reads scan codes and raw input sees: the stand-in game, over the whole
-// screen and in front, gets the key of A with the key's scan code, as typed, and the right
-// button that the aim stick holds.
+// A game that reads scan codes and raw input gets A's key and the aim stick's right button as
+// a keyboard and a mouse would send them (the aim stick's horizontal axis is the pad's fourth).
 TEST_F(WindowsProgramXInputPad, ReachesTheGameAsAKeyboardAndAMouseWould) {
-    GameWindow game(L"暗黑破壞神III",
-                    {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)});
-    ASSERT_TRUE(game.BringToFront());
-    constexpr std::chrono::milliseconds kLimit{10000};
+    ExpectTheGameReached(pad, 3);
+}
 
-    ASSERT_TRUE(pad.Request("button 0 1"));
-    ASSERT_TRUE(game.WaitFor(WM_KEYDOWN, kKey3, kLimit)) << "no key-down of 3";
-    ASSERT_TRUE(pad.Request("button 0 0"));
-    ASSERT_TRUE(game.WaitFor(WM_KEYUP, kKey3, kLimit)) << "no key-up of 3";
-    constexpr int kScan3 = 0x04; // the 3 key's scan code
-    for (UINT id : {UINT(WM_KEYDOWN), UINT(WM_KEYUP)}) {
-        const GameWindow::Message* m = game.Find(id);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ((m->l >> 16) & 0xFF, kScan3) << "message " << id;
+// The Linux program, run by a Linux player beside a game that Wine runs on the same X server:
+// the game gets the same keys, scan codes and clicks. linux_beside_wine_test.sh starts the
+// Linux program with a pad of its test preload (SDL's axis order of a game controller: the aim
+// stick's horizontal axis is the third) whose pipes QUILLOM_LINUX_PAD_IN and _OUT name.
+TEST(LinuxProgramBesideTheGame, ReachesTheGameAsAKeyboardAndAMouseWould) {
+    if (_wgetenv(L"QUILLOM_LINUX_PAD_IN") == nullptr) {
+        GTEST_SKIP() << "no Linux program: this runs in linux_beside_wine_test.sh";
     }
-    for (bool up : {false, true}) {
-        const GameWindow::RawKey* raw = game.WaitForRawKey(kKey3, up);
-        ASSERT_NE(raw, nullptr) << (up ? "no raw key-up" : "no raw key-down");
-        EXPECT_EQ(raw->make_code, kScan3);
-    }
-
-    // The aim stick full right holds the right button where it placed the cursor.
-    ASSERT_TRUE(pad.Request("axis 3 32767"));
-    EXPECT_TRUE(GameWindow::Pump([&] { return game.Find(WM_RBUTTONDOWN) != nullptr; }, kLimit))
-        << "no right button down";
-    ASSERT_TRUE(pad.Request("axis 3 0"));
-    EXPECT_TRUE(GameWindow::Pump([&] { return game.Find(WM_RBUTTONUP) != nullptr; }, kLimit))
-        << "no right button up";
-    for (USHORT flag : {USHORT(RI_MOUSE_RIGHT_BUTTON_DOWN), USHORT(RI_MOUSE_RIGHT_BUTTON_UP)}) {
-        EXPECT_TRUE(std::find(game.raw_buttons.begin(), game.raw_buttons.end(), flag) !=
-                    game.raw_buttons.end())
-            << "no raw input of the right button: " << flag;
-    }
+    PipePad pad(L"QUILLOM_LINUX_PAD_IN", L"QUILLOM_LINUX_PAD_OUT");
+    ASSERT_TRUE(pad.Available()) << "the Linux program's pad did not answer";
+    ExpectTheGameReached(pad, 2);
 }
 
 // Not yet passing under Wine: the program does not read an XInput pad again once it came back,
