@@ -30,6 +30,7 @@
 #include "engine/mapper_state.h"
 #include "engine/state_view.h"
 #include "host/recorded_host.h"
+#include "mainwindow/shown_state.h"
 #include "profile/profile_store.h"
 
 class QCheckBox;
@@ -56,7 +57,7 @@ class SideWindows;
 class StickPreview;
 class TickRest;
 
-class MainForm final : public QWidget, public StateView {
+class MainForm final : public QWidget, public StateView, public ShownState {
     Q_OBJECT
 public:
     struct Setup {
@@ -165,6 +166,11 @@ public:
     void DrawStickPreviews(const StickReading& left, const StickReading& right) override;
     void Yield() override;
 
+    // --- ShownState (what a report's trial compares with) ----------------------------------
+    bool LampsShown(const MapperState& s) const override;
+    bool SticksShown(const MapperState& s, const StickReading& left,
+                     const StickReading& right) const override;
+
 signals:
     // The program ends: every held key and button has been let go, no input leaves any more and
     // no timer runs again.
@@ -237,8 +243,6 @@ private:
     void PromptLeftClickButton();
     void PromptRightClickButton();
 
-    // live_view.cpp
-    void DrawStick(StickPreview* picture, const StickReading& reading, bool moves, int32_t r);
 
     // The two stages the 5 ms and 50 ms timers run, through the rest that lets them sleep.
     void RunMainTick();
