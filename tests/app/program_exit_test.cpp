@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -38,6 +40,17 @@
 
 namespace quillom {
 namespace {
+
+// kill(2) for one process of the test's. A pid of 0 or below would signal a process group or
+// every process the test may signal (all of them, as root): a start that failed leaves -1.
+int SignalOne(pid_t pid, int signal) {
+    if (pid <= 0) {
+        ADD_FAILURE() << "no process to signal: " << pid;
+        errno = ESRCH;
+        return -1;
+    }
+    return ::kill(pid, signal);
+}
 
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
@@ -152,7 +165,7 @@ protected:
 
     void TearDown() override {
         if (panel_ > 0) {
-            kill(panel_, SIGKILL);
+            SignalOne(panel_, SIGKILL);
         }
         if (program_run_.Running()) {
             if (HasFailure()) {
@@ -461,7 +474,7 @@ TEST_F(ProgramOnX, ItsWindowKilledThroughXTheKeyComesUp) {
 // One signal: the orderly close lets go of the key, saves the profile and ends normally.
 TEST_F(ProgramOnX, OneSignalClosesInOrder) {
     StartHoldingKey1();
-    kill(program_run_.Pid(), SIGTERM);
+    SignalOne(program_run_.Pid(), SIGTERM);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
     EXPECT_TRUE(ProfileSaved());
     EXPECT_FALSE(Key1Down());
@@ -476,7 +489,7 @@ TEST_F(ProgramOnX, OneSignalThatCannotSaveSaysSoAndFails) {
     ASSERT_TRUE(fs::create_directory(folder_ / "TheSets.txt"));
     // The system's reason in words the test knows.
     StartHoldingKey1({}, {{"LC_ALL", "C.UTF-8"}});
-    kill(program_run_.Pid(), SIGTERM);
+    SignalOne(program_run_.Pid(), SIGTERM);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(1));
     EXPECT_FALSE(Key1Down());
     EXPECT_NE(program_run_.Err().find("无法保存设置：Is a directory\n"), std::string::npos)
@@ -491,11 +504,11 @@ TEST_F(ProgramOnX, OneSignalThatCannotSaveSaysSoAndFails) {
 TEST_F(ProgramOnX, ASecondSignalEndsItAtOnce) {
     StartHoldingKey1();
     const pid_t pid = program_run_.Pid();
-    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_EQ(SignalOne(pid, SIGSTOP), 0);
     ASSERT_TRUE(program_run_.WaitStopped());
-    kill(pid, SIGINT);
-    kill(pid, SIGTERM);
-    kill(pid, SIGCONT);
+    SignalOne(pid, SIGINT);
+    SignalOne(pid, SIGTERM);
+    SignalOne(pid, SIGCONT);
     const std::optional<int> status = WaitForEnd();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(*status == 128 + SIGINT || *status == 128 + SIGTERM) << *status;
@@ -513,10 +526,10 @@ TEST_F(ProgramOnX, UnderNohupSighupStaysIgnored) {
     EXPECT_FALSE(InMask(SignalMask(pid, "SigCgt"), SIGHUP));
     EXPECT_TRUE(InMask(SignalMask(pid, "SigCgt"), SIGTERM));
     EXPECT_TRUE(InMask(SignalMask(pid, "SigCgt"), SIGINT));
-    kill(pid, SIGHUP);
+    SignalOne(pid, SIGHUP);
     EXPECT_TRUE(Key1Down());
     EXPECT_TRUE(program_run_.Running() && !program_run_.Ended().has_value());
-    kill(pid, SIGTERM);
+    SignalOne(pid, SIGTERM);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
 }
 
@@ -524,7 +537,7 @@ TEST_F(ProgramOnX, StartedPlainlyItCatchesSighup) {
     StartHoldingKey1();
     const pid_t pid = program_run_.Pid();
     EXPECT_TRUE(InMask(SignalMask(pid, "SigCgt"), SIGHUP));
-    kill(pid, SIGHUP);
+    SignalOne(pid, SIGHUP);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0));
     EXPECT_TRUE(ProfileSaved());
 }
@@ -566,9 +579,13 @@ public:
         }
         return line;
     }
-    std::string Ask(const std::string& request) {
+    // A request that has no answer.
+    void Send(const std::string& request) {
         const std::string text = request + "\n";
         EXPECT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size()));
+    }
+    std::string Ask(const std::string& request) {
+        Send(request);
         return Receive();
     }
 
@@ -591,6 +608,46 @@ TEST_F(ProgramOnX, AtRestItSleepsOnThePadsNodeAndWakesOnEachChange) {
     ASSERT_EQ(pad.Ask("idle 100"), "idle") << "the program polls on at rest";
     ASSERT_EQ(pad.Ask("button 0 1").rfind("applied", 0), 0u);
     EXPECT_TRUE(WaitUntil([&] { return Key1Down(); }, kEndLimit)) << "the press was lost";
+}
+
+// Pads that never quite rest: both sticks wandering by two units, and a node that reports over
+// and over with nothing changed. Each report costs the program one read of the pad and no
+// tick (which would poll 200 times a second beside it); a press among them is still sent, and
+// once the reports stop the program sleeps again.
+TEST_F(ProgramOnX, ReportsThatChangeNothingCostOneReadEach) {
+    PadPipes pad(folder_);
+    StartHoldingKey1({}, pad.Env());
+    ASSERT_EQ(pad.Receive(), "ready");
+    pad.Send("rest");
+    ASSERT_TRUE(WaitUntil([&] { return !Key1Down(); }, kEndLimit)) << "the release was lost";
+    ASSERT_EQ(pad.Ask("idle 100"), "idle") << "the program polls on at rest";
+    for (const char* restless : {"wander 250 2", "wander 60 2", "stream 250"}) {
+        SCOPED_TRACE(restless);
+        pad.Send("mark");
+        pad.Send(restless);
+        unsigned long reports = 0;
+        unsigned long polls = 0;
+        const auto count = [&] {
+            return std::sscanf(pad.Ask("count").c_str(), "count %lu %lu", &reports, &polls) == 2;
+        };
+        // The pad's own thread paces the reports; it is asked every 20 ms how far it got.
+        const auto limit = steady_clock::now() + kEndLimit;
+        while (count() && reports < 120 && steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GE(reports, 120u) << "the pad did not report";
+        pad.Send("rest");
+        ASSERT_TRUE(count());
+        // A few to spare, for the rest at the end.
+        EXPECT_LE(polls, reports + 10) << "reads beyond one a report: the ticks ran";
+        EXPECT_GT(polls, 0u) << "the reports were not read";
+        ASSERT_EQ(pad.Ask("idle 100"), "idle") << "the program polls on after the reports";
+    }
+    // A press among the wandering reports is sent.
+    pad.Send("wander 250 2");
+    ASSERT_EQ(pad.Ask("button 0 1").rfind("applied", 0), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return Key1Down(); }, kEndLimit)) << "the press was lost";
+    pad.Send("rest");
 }
 
 // A second start brings the running window to the front (shown, above the others, with the
@@ -696,7 +753,7 @@ TEST_F(ProgramOnX, AProfileNamedOnTheCommandLineIsTheOneSaved) {
     ASSERT_NE(XFetchName(witness_, window, &name), 0);
     EXPECT_EQ(std::string(name), "Quillom_V1.07 - " + warrior.string());
     XFree(name);
-    kill(program_run_.Pid(), SIGTERM);
+    SignalOne(program_run_.Pid(), SIGTERM);
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0)) << program_run_.Err();
     EXPECT_TRUE(fs::is_regular_file(warrior));
     EXPECT_FALSE(ProfileSaved());
