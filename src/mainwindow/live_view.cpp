@@ -60,7 +60,7 @@ StickPreview::Drawing StickDrawing(const StickReading& reading, bool moves, int3
 } // namespace
 
 bool MainForm::LampsShown(const MapperState& s) const {
-    return lamps_lit_ == LampsLit(s);
+    return lamps_wanted_ == LampsLit(s);
 }
 
 bool MainForm::SticksShown(const MapperState& s, const StickReading& left,
@@ -74,11 +74,40 @@ bool MainForm::SticksShown(const MapperState& s, const StickReading& left,
 }
 
 void MainForm::ShowPadState() {
+    lamps_wanted_ = LampsLit(s_);
+    ShowLamps();
+}
+
+bool MainForm::Unseen() const {
+    return frame_ms_ > 0 && (!isVisible() || isMinimized());
+}
+
+void MainForm::ShowLamps() {
     // On most ticks nothing has changed, and the lamps are left alone.
-    const uint64_t lit = LampsLit(s_);
-    if (lit == lamps_lit_) {
+    if (!lamps_wanted_ || lamps_wanted_ == lamps_lit_) {
         return;
     }
+    // Paced like the stick drawings: a moving pad changes the lamps on many ticks of one screen
+    // frame, and a window nobody can see (minimised, hidden) shows none of them: it is lit
+    // as it is once it is shown again.
+    if (Unseen() || lamps_wake_pending_) {
+        return;
+    }
+    if (frame_ms_ > 0 && last_lamps_ms_) {
+        const int64_t since = paint_clock_->NowMs() - *last_lamps_ms_;
+        if (since < frame_ms_) {
+            lamps_wake_pending_ = true;
+            paint_clock_->WakeAfter(int(frame_ms_ - since), this, [this] {
+                lamps_wake_pending_ = false;
+                ShowLamps();
+            });
+            return;
+        }
+    }
+    if (frame_ms_ > 0) {
+        last_lamps_ms_ = paint_clock_->NowMs();
+    }
+    const uint64_t lit = *lamps_wanted_;
     lamps_lit_ = lit;
     auto on = [lit](int bit) { return ((lit >> bit) & 1) != 0; };
     for (int k = 1; k <= kPadButtons; ++k) {

@@ -109,6 +109,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
         setup.paint_clock != nullptr ? *setup.paint_clock : SystemPaintClock();
     Picture1->SetFrameInterval(setup.stick_frame_ms, paint_clock);
     Picture2->SetFrameInterval(setup.stick_frame_ms, paint_clock);
+    frame_ms_ = setup.stick_frame_ms;
+    paint_clock_ = &paint_clock;
     if (setup.timers_run) {
         for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
             t->Run();
@@ -122,6 +124,18 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
 }
 
 MainForm::~MainForm() = default;
+
+void MainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !Unseen()) {
+        ShowLamps();
+    }
+}
+
+void MainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ShowLamps();
+}
 
 void MainForm::RunMainTick() {
     rest_->RunMain([this] { MainTick(s_, host_, *this); });

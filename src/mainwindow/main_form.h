@@ -181,6 +181,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Shown again or restored from the taskbar: the live view catches up.
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // layout.cpp
@@ -244,6 +247,13 @@ private:
     void PromptRightClickButton();
 
 
+    // live_view.cpp
+    // Lights the lamps ShowPadState asked for, at most once a frame and only while the window
+    // can be seen.
+    void ShowLamps();
+    // Paced, and minimised or hidden: the live view is not drawn.
+    bool Unseen() const;
+
     // The two stages the 5 ms and 50 ms timers run, through the rest that lets them sleep.
     void RunMainTick();
     void RunHolds();
@@ -257,8 +267,15 @@ private:
     MessageBoxes* message_boxes_;
     bool ended_ = false;
     std::unique_ptr<TickRest> rest_;
-    // The lamps ShowPadState lit last (its bits); none before the first.
+    // The lamps ShowPadState asked for last and those lit (their bits); none before the first.
+    std::optional<uint64_t> lamps_wanted_;
     std::optional<uint64_t> lamps_lit_;
+    // Paints of the live view are paced to one a frame of `frame_ms_` (0: every change at once,
+    // seen or not) on `paint_clock_`; the lamps were lit last at `last_lamps_ms_`.
+    int frame_ms_ = 0;
+    PaintClock* paint_clock_ = nullptr;
+    std::optional<int64_t> last_lamps_ms_;
+    bool lamps_wake_pending_ = false;
 
     // --- Controls, by their design names ---------------------------------------------------
     // Those in the binding table take their names from it.
