@@ -114,15 +114,15 @@ void TickRest::Wake(bool tick_now) {
 }
 
 void TickRest::PadReported() {
-    if (pad_wake_ != nullptr) {
-        pad_wake_->SetEnabled(false);
-    }
+    // A report taken quietly leaves the watch as it is: read away, the descriptor is no longer
+    // readable, and turning the watch off and on again would cost the event loop two changes of
+    // what it waits on for each report.
     if (TakeQuietReport()) {
         ++quiet_reports_;
-        if (pad_wake_ != nullptr) {
-            pad_wake_->SetEnabled(true);
-        }
         return;
+    }
+    if (pad_wake_ != nullptr) {
+        pad_wake_->SetEnabled(false);
     }
     // The stages stay quiet as they were: should the tick find the same sample (a report of
     // nothing the record shows), the ticks sleep again at once.
