@@ -352,8 +352,7 @@ public:
     // The pad thread's context switches so far, to take off the tree's.
     int64_t PadSwitches() {
         const auto answer = Ask("switches");
-        return answer && answer->rfind("switches ", 0) == 0 ? std::atoll(answer->c_str() + 9)
-                                                            : 0;
+        return answer && answer->rfind("switches ", 0) == 0 ? std::atoll(answer->c_str() + 9) : 0;
     }
     int64_t PadCpuNs() {
         const auto answer = Ask("cpu");
@@ -460,8 +459,7 @@ Phase Measure(pid_t program, pid_t server, PadLink& pad, double seconds) {
     const double wall = double(wall1 - wall0);
     r.cpu_percent = 100.0 * double((tree1 - tree0) - (pad1 - pad0)) / wall;
     r.server_cpu_percent = 100.0 * double(server1 - server0) / wall;
-    r.wakes_per_s =
-        double((switches1 - switches0) - (pad_switches1 - pad_switches0)) * 1e9 / wall;
+    r.wakes_per_s = double((switches1 - switches0) - (pad_switches1 - pad_switches0)) * 1e9 / wall;
     r.polls = pad.Ask("polls");
     size_t polls = 0;
     if (r.polls && std::sscanf(r.polls->c_str(), "polls %zu", &polls) == 1) {

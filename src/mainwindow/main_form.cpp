@@ -93,8 +93,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
 
     BuildDesign();
     MakeTimers();
-    rest_ = std::make_unique<TickRest>(s_, host_, *TimerMain, *TimerMouseKey, *this,
-                                       setup.timers_run);
+    rest_ =
+        std::make_unique<TickRest>(s_, host_, *TimerMain, *TimerMouseKey, *this, setup.timers_run);
     ConnectHandlers();
     RunStartup();
     // The stick drawings repaint on every tick while a stick moves, and before each paint Qt

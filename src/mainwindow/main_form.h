@@ -246,7 +246,6 @@ private:
     void PromptLeftClickButton();
     void PromptRightClickButton();
 
-
     // live_view.cpp
     // Lights the lamps ShowPadState asked for, at most once a frame and only while the window
     // can be seen.

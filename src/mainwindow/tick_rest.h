@@ -19,8 +19,8 @@
 #include <memory>
 
 #include "engine/mapper_state.h"
-#include "mainwindow/shown_state.h"
 #include "host/recorded_host.h"
+#include "mainwindow/shown_state.h"
 
 namespace quillom {
 

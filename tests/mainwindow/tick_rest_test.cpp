@@ -37,15 +37,13 @@ struct ReportCase {
 
 TEST_F(TickRestTest, AReportTheStagesWouldNotActOnLeavesThemAsleep) {
     const ReportCase cases[] = {
-        {"a resting stick wandering by two units", [](JoyInfoEx& p) { p.dwXpos += 2; }, true,
-         true},
+        {"a resting stick wandering by two units", [](JoyInfoEx& p) { p.dwXpos += 2; }, true, true},
         {"the aim stick wandering back by one", [](JoyInfoEx& p) { p.dwRpos -= 1; }, true, true},
         {"the same reading again", [](JoyInfoEx&) {}, true, true},
         {"a button pressed", [](JoyInfoEx& p) { p.dwButtons = 1; }, true, false},
         {"the move stick pushed", [](JoyInfoEx& p) { p.dwXpos = 49151; }, true, false},
         // Output off: the stages send nothing, but the trigger's lamp lights.
-        {"a trigger pulled with output off", [](JoyInfoEx& p) { p.dwVpos = 40000; }, false,
-         false},
+        {"a trigger pulled with output off", [](JoyInfoEx& p) { p.dwVpos = 40000; }, false, false},
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.what);

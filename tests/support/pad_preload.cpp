@@ -165,8 +165,8 @@ private:
     void Wander() {
         for (int axis = 0; axis < 4; ++axis) {
             const int span = 2 * wander_units_ + 1;
-            SDL_JoystickSetVirtualAxis(pad_, axis, Sint16(int(rng_() % unsigned(span)) -
-                                                          wander_units_));
+            SDL_JoystickSetVirtualAxis(pad_, axis,
+                                       Sint16(int(rng_() % unsigned(span)) - wander_units_));
         }
     }
 

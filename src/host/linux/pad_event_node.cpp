@@ -24,9 +24,10 @@ std::vector<unsigned long> ReadBitmap(const fs::path& file) {
     for (std::string word; in >> word;) {
         words.push_back(word);
     }
+    // The lowest word first.
     std::vector<unsigned long> bits;
-    for (auto it = words.rbegin(); it != words.rend(); ++it) {
-        bits.push_back(std::stoul(*it, nullptr, 16));
+    for (const std::string& word : words) {
+        bits.insert(bits.begin(), std::stoul(word, nullptr, 16));
     }
     return bits;
 }
