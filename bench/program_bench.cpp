@@ -14,7 +14,13 @@
 //   rest.rss_mb, moving.rss_mb, processes  the tree's resident memory (sum of VmRSS) and PSS
 //                                          at the end of each phase, and its processes;
 //   rest.wakes_per_s, moving.wakes_per_s   how often the tree's threads went to sleep and
-//                                          woke (context switches), the pad thread's included;
+//                                          woke (context switches), the pad thread's left out;
+//   rest.polls_per_s                       the program's pad reads a second at rest;
+//   wander60.*, wander250.*, stream250.*   cpu_percent, wakes_per_s and polls_per_s with the
+//                                          pad at rest but never quiet: both sticks wandering
+//                                          by two units at 60 and 250 reports a second, and
+//                                          the node reporting 250 times a second with nothing
+//                                          changed;
 //   server.moving_cpu_percent              the X server's CPU while the pad moves;
 //   polls.*                                the program's pad polls while the pad moves;
 //   key.*, cursor.*                        pad change to what the X server shows: a key going
@@ -343,6 +349,11 @@ public:
         Send(line);
         return Receive(5000);
     }
+    // The pad thread's context switches so far, to take off the tree's.
+    int64_t PadSwitches() {
+        const auto answer = Ask("switches");
+        return answer && answer->rfind("switches ", 0) == 0 ? std::atoll(answer->c_str() + 9) : 0;
+    }
     int64_t PadCpuNs() {
         const auto answer = Ask("cpu");
         return answer && answer->rfind("cpu ", 0) == 0 ? std::atoll(answer->c_str() + 4) : 0;
@@ -421,12 +432,18 @@ struct Phase {
     double cpu_percent = NAN;
     double server_cpu_percent = NAN;
     double wakes_per_s = NAN;
+    // The program's pad polls a second (polls within 1 ms of each other count as one).
+    double polls_per_s = NAN;
+    // The pad's answer to "polls" for the phase.
+    std::optional<std::string> polls;
     Memory memory;
 };
 
-// The tree's CPU over `seconds`, with the pad thread's own taken off.
+// The tree's CPU and wakes over `seconds`, with the pad thread's own taken off.
 Phase Measure(pid_t program, pid_t server, PadLink& pad, double seconds) {
     Phase r;
+    pad.Send("mark");
+    const int64_t pad_switches0 = pad.PadSwitches();
     const int64_t pad0 = pad.PadCpuNs();
     const int64_t tree0 = TreeCpuNs(program);
     const int64_t server0 = ProcessCpuNs(server);
@@ -438,10 +455,16 @@ Phase Measure(pid_t program, pid_t server, PadLink& pad, double seconds) {
     const int64_t server1 = ProcessCpuNs(server);
     const int64_t tree1 = TreeCpuNs(program);
     const int64_t pad1 = pad.PadCpuNs();
+    const int64_t pad_switches1 = pad.PadSwitches();
     const double wall = double(wall1 - wall0);
     r.cpu_percent = 100.0 * double((tree1 - tree0) - (pad1 - pad0)) / wall;
     r.server_cpu_percent = 100.0 * double(server1 - server0) / wall;
-    r.wakes_per_s = double(switches1 - switches0) * 1e9 / wall;
+    r.wakes_per_s = double((switches1 - switches0) - (pad_switches1 - pad_switches0)) * 1e9 / wall;
+    r.polls = pad.Ask("polls");
+    size_t polls = 0;
+    if (r.polls && std::sscanf(r.polls->c_str(), "polls %zu", &polls) == 1) {
+        r.polls_per_s = double(polls) * 1e9 / wall;
+    }
     r.memory = TreeMemory(program);
     return r;
 }
@@ -508,11 +531,25 @@ int Run(const Options& o) {
     const char* l = o.label.c_str();
     pad.Send("rest");
     const Phase rest = Measure(program, server.Pid(), pad, o.seconds);
-    pad.Send("mark");
+    // The pads that never quite rest: a stick that wanders by two units at 60 and at 250
+    // reports a second, and a node that reports 250 times a second with nothing changed.
+    struct Restless {
+        const char* name;
+        const char* request;
+        Phase phase;
+    };
+    Restless restless[] = {{"wander60", "wander 60 2", {}},
+                           {"wander250", "wander 250 2", {}},
+                           {"stream250", "stream 250", {}}};
+    for (Restless& r : restless) {
+        pad.Send(r.request);
+        SleepNs(1'000'000'000); // what the change to it costs is not the phase's
+        r.phase = Measure(program, server.Pid(), pad, o.seconds);
+    }
     pad.Send("moving");
     const Phase moving = Measure(program, server.Pid(), pad, o.seconds);
     pad.Send("rest");
-    const auto polls = pad.Ask("polls");
+    const auto& polls = moving.polls;
     SleepNs(300'000'000);
 
     // Each probe waits a random 15-35 ms, so that changes land at every phase of the
@@ -584,6 +621,12 @@ int Run(const Options& o) {
     std::printf("%s.rest.cpu_percent=%.3f\n", l, rest.cpu_percent);
     std::printf("%s.moving.cpu_percent=%.3f\n", l, moving.cpu_percent);
     std::printf("%s.rest.wakes_per_s=%.1f\n", l, rest.wakes_per_s);
+    std::printf("%s.rest.polls_per_s=%.1f\n", l, rest.polls_per_s);
+    for (const Restless& r : restless) {
+        std::printf("%s.%s.cpu_percent=%.3f\n", l, r.name, r.phase.cpu_percent);
+        std::printf("%s.%s.wakes_per_s=%.1f\n", l, r.name, r.phase.wakes_per_s);
+        std::printf("%s.%s.polls_per_s=%.1f\n", l, r.name, r.phase.polls_per_s);
+    }
     std::printf("%s.moving.wakes_per_s=%.1f\n", l, moving.wakes_per_s);
     std::printf("%s.rest.rss_mb=%.1f\n", l, rest.memory.rss_mb);
     std::printf("%s.rest.pss_mb=%.1f\n", l, rest.memory.pss_mb);

@@ -19,6 +19,16 @@ namespace quillom {
 // dispatch stages while SimulationOn, and the live radius adjustment.
 void MainTick(MapperState& s, Host& host, StateView& view);
 
+// --- A report that changes nothing ----------------------------------------------------------
+// Whether the pad's latest report leaves the engine where it is. Runs the main tick on `trial`
+// (a copy of the state, made by the caller) and then, where it works, the holds stage, with
+// their reads passed to `host` and every key, mouse and cursor call held back. True when they
+// would have sent nothing and changed no field but the sample; `trial` then holds the new
+// sample, and the real stages, run on it, would do the same. `view` is told what the tick would
+// show; its Yield must run nothing (a tick yields only after it sent something, which rules the
+// report out anyway). False at once within a running tick or without a pad.
+bool ReportChangesOnlySample(MapperState& trial, Host& host, StateView& view);
+
 // --- Cursor geometry -----------------------------------------------------------------------
 // Centre from the clip rectangle, while CentreTracked.
 void TrackCentre(MapperState& s, Host& host);

@@ -17,30 +17,97 @@ const QColor kPovOff(192, 192, 192);
 
 } // namespace
 
-void MainForm::ShowPadState() {
-    // Which lamps are lit, one bit each: the 32 buttons, then the four D-pad lamps, then the
-    // two triggers. On most ticks nothing has changed, and the lamps are left alone.
+namespace {
+
+// Which lamps `s` lights, one bit each: the 32 buttons, then the four D-pad lamps, then the
+// two triggers.
+uint64_t LampsLit(const MapperState& s) {
     uint64_t lit = 0;
     for (int k = 1; k <= kPadButtons; ++k) {
-        lit |= uint64_t(s_.Pressed[k]) << (k - 1);
+        lit |= uint64_t(s.Pressed[k]) << (k - 1);
     }
     // A D-pad direction lights its lamp; one between two directions lights both.
-    const int32_t p = int32_t(s_.Sample.dwPOV);
+    const int32_t p = int32_t(s.Sample.dwPOV);
     for (int i = 1; i <= 4; ++i) {
-        if (p == s_.PovAngles[i]) {
+        if (p == s.PovAngles[i]) {
             lit |= uint64_t(1) << (31 + i);
         }
-        if (s_.PovAngles[i] < p && p < s_.PovAngles[i + 1]) {
+        if (s.PovAngles[i] < p && p < s.PovAngles[i + 1]) {
             lit |= uint64_t(1) << (31 + i);
             lit |= uint64_t(1) << (31 + (i == 4 ? 1 : i + 1));
         }
     }
-    const uint32_t trigger1 = s_.ExtendedAxis ? s_.Sample.dwZpos : s_.Sample.dwUpos;
-    lit |= uint64_t(AxisValue(trigger1) != s_.Trigger1Rest) << 36;
-    lit |= uint64_t(AxisValue(s_.Sample.dwVpos) != s_.Trigger2Rest) << 37;
-    if (lit == lamps_lit_) {
+    const uint32_t trigger1 = s.ExtendedAxis ? s.Sample.dwZpos : s.Sample.dwUpos;
+    lit |= uint64_t(AxisValue(trigger1) != s.Trigger1Rest) << 36;
+    lit |= uint64_t(AxisValue(s.Sample.dwVpos) != s.Trigger2Rest) << 37;
+    return lit;
+}
+
+// The drawing of a stick's reading on a surface of half-height `r`.
+StickPreview::Drawing StickDrawing(const StickReading& reading, bool moves, int32_t r) {
+    StickPreview::Drawing d;
+    d.centre = QPoint(r, r);
+    const auto x = RoundToInt32(r + double(reading.h) * r);
+    const auto y = RoundToInt32(r + double(reading.v) * r);
+    if (x && y) {
+        d.drawn = true;
+        d.follows = moves;
+        d.point = QPoint(*x, *y);
+    }
+    return d;
+}
+
+} // namespace
+
+bool MainForm::LampsShown(const MapperState& s) const {
+    return lamps_wanted_ == LampsLit(s);
+}
+
+bool MainForm::SticksShown(const MapperState& s, const StickReading& left,
+                           const StickReading& right) const {
+    const auto r = RoundToInt32(Picture1->InnerHeight() / 2.0);
+    if (!r) {
+        return true; // nothing is drawn on such a surface
+    }
+    return Picture1->CurrentDrawing() == StickDrawing(left, !s.RightStickMoves, *r) &&
+           Picture2->CurrentDrawing() == StickDrawing(right, s.RightStickMoves, *r);
+}
+
+void MainForm::ShowPadState() {
+    lamps_wanted_ = LampsLit(s_);
+    ShowLamps();
+}
+
+bool MainForm::Unseen() const {
+    return frame_ms_ > 0 && (!isVisible() || isMinimized());
+}
+
+void MainForm::ShowLamps() {
+    // On most ticks nothing has changed, and the lamps are left alone.
+    if (!lamps_wanted_ || lamps_wanted_ == lamps_lit_) {
         return;
     }
+    // Paced like the stick drawings: a moving pad changes the lamps on many ticks of one screen
+    // frame, and a window nobody can see (minimised, hidden) shows none of them: it is lit
+    // as it is once it is shown again.
+    if (Unseen() || lamps_wake_pending_) {
+        return;
+    }
+    if (frame_ms_ > 0 && last_lamps_ms_) {
+        const int64_t since = paint_clock_->NowMs() - *last_lamps_ms_;
+        if (since < frame_ms_) {
+            lamps_wake_pending_ = true;
+            paint_clock_->WakeAfter(int(frame_ms_ - since), this, [this] {
+                lamps_wake_pending_ = false;
+                ShowLamps();
+            });
+            return;
+        }
+    }
+    if (frame_ms_ > 0) {
+        last_lamps_ms_ = paint_clock_->NowMs();
+    }
+    const uint64_t lit = *lamps_wanted_;
     lamps_lit_ = lit;
     auto on = [lit](int bit) { return ((lit >> bit) & 1) != 0; };
     for (int k = 1; k <= kPadButtons; ++k) {
@@ -59,22 +126,8 @@ void MainForm::DrawStickPreviews(const StickReading& left, const StickReading& r
     if (!r) {
         return;
     }
-    DrawStick(Picture1, left, !s_.RightStickMoves, *r);
-    DrawStick(Picture2, right, s_.RightStickMoves, *r);
-}
-
-void MainForm::DrawStick(StickPreview* picture, const StickReading& reading, bool moves,
-                         int32_t r) {
-    StickPreview::Drawing d;
-    d.centre = QPoint(r, r);
-    const auto x = RoundToInt32(r + double(reading.h) * r);
-    const auto y = RoundToInt32(r + double(reading.v) * r);
-    if (x && y) {
-        d.drawn = true;
-        d.follows = moves;
-        d.point = QPoint(*x, *y);
-    }
-    picture->SetDrawing(d);
+    Picture1->SetDrawing(StickDrawing(left, !s_.RightStickMoves, *r));
+    Picture2->SetDrawing(StickDrawing(right, s_.RightStickMoves, *r));
 }
 
 } // namespace quillom

@@ -96,7 +96,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
 
     BuildDesign();
     MakeTimers();
-    rest_ = std::make_unique<TickRest>(s_, host_, *TimerMain, *TimerMouseKey, setup.timers_run);
+    rest_ =
+        std::make_unique<TickRest>(s_, host_, *TimerMain, *TimerMouseKey, *this, setup.timers_run);
     ConnectHandlers();
     RunStartup();
     // The stick drawings repaint on every tick while a stick moves, and before each paint Qt
@@ -111,6 +112,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
         setup.paint_clock != nullptr ? *setup.paint_clock : SystemPaintClock();
     Picture1->SetFrameInterval(setup.stick_frame_ms, paint_clock);
     Picture2->SetFrameInterval(setup.stick_frame_ms, paint_clock);
+    frame_ms_ = setup.stick_frame_ms;
+    paint_clock_ = &paint_clock;
     if (setup.timers_run) {
         for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
             t->Run();
@@ -124,6 +127,18 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
 }
 
 MainForm::~MainForm() = default;
+
+void MainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !Unseen()) {
+        ShowLamps();
+    }
+}
+
+void MainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ShowLamps();
+}
 
 void MainForm::RunMainTick() {
     rest_->RunMain([this] { MainTick(s_, host_, *this); });

@@ -30,6 +30,7 @@
 #include "engine/mapper_state.h"
 #include "engine/state_view.h"
 #include "host/recorded_host.h"
+#include "mainwindow/shown_state.h"
 #include "profile/profile_store.h"
 
 class QCheckBox;
@@ -56,7 +57,7 @@ class SideWindows;
 class StickPreview;
 class TickRest;
 
-class MainForm final : public QWidget, public StateView {
+class MainForm final : public QWidget, public StateView, public ShownState {
     Q_OBJECT
 public:
     struct Setup {
@@ -169,6 +170,11 @@ public:
     void DrawStickPreviews(const StickReading& left, const StickReading& right) override;
     void Yield() override;
 
+    // --- ShownState (what a report's trial compares with) ----------------------------------
+    bool LampsShown(const MapperState& s) const override;
+    bool SticksShown(const MapperState& s, const StickReading& left,
+                     const StickReading& right) const override;
+
 signals:
     // The program ends: every held key and button has been let go, no input leaves any more and
     // no timer runs again.
@@ -179,6 +185,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Shown again or restored from the taskbar: the live view catches up.
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // layout.cpp
@@ -242,7 +251,11 @@ private:
     void PromptRightClickButton();
 
     // live_view.cpp
-    void DrawStick(StickPreview* picture, const StickReading& reading, bool moves, int32_t r);
+    // Lights the lamps ShowPadState asked for, at most once a frame and only while the window
+    // can be seen.
+    void ShowLamps();
+    // Paced, and minimised or hidden: the live view is not drawn.
+    bool Unseen() const;
 
     // The two stages the 5 ms and 50 ms timers run, through the rest that lets them sleep.
     void RunMainTick();
@@ -257,8 +270,15 @@ private:
     MessageBoxes* message_boxes_;
     bool ended_ = false;
     std::unique_ptr<TickRest> rest_;
-    // The lamps ShowPadState lit last (its bits); none before the first.
+    // The lamps ShowPadState asked for last and those lit (their bits); none before the first.
+    std::optional<uint64_t> lamps_wanted_;
     std::optional<uint64_t> lamps_lit_;
+    // Paints of the live view are paced to one a frame of `frame_ms_` (0: every change at once,
+    // seen or not) on `paint_clock_`; the lamps were lit last at `last_lamps_ms_`.
+    int frame_ms_ = 0;
+    PaintClock* paint_clock_ = nullptr;
+    std::optional<int64_t> last_lamps_ms_;
+    bool lamps_wake_pending_ = false;
 
     // --- Controls, by their design names ---------------------------------------------------
     // Those in the binding table take their names from it.

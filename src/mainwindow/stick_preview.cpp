@@ -97,6 +97,11 @@ void StickPreview::RequestPaint() {
     if (wake_pending_) {
         return; // the pending paint will show this drawing
     }
+    // Minimised, nobody sees it: restored, the window is painted whole, this drawing with it.
+    // (Hidden, Qt paints nothing anyway.)
+    if (frame_ms_ > 0 && window()->isMinimized()) {
+        return;
+    }
     const int64_t since =
         frame_ms_ > 0 && last_paint_ms_ ? clock_->NowMs() - *last_paint_ms_ : frame_ms_;
     if (since >= frame_ms_) {

@@ -2,13 +2,40 @@
 // The ticks asleep while nothing can change (tick_rest.h).
 #include "mainwindow/tick_rest.h"
 
+#include "engine/engine.h"
 #include "mainwindow/form_timer.h"
 
 namespace quillom {
 
+namespace {
+
+// The window as a report's trial sees it: nothing is shown or drawn, and what would be is
+// compared with what is.
+class TrialView final : public StateView {
+public:
+    TrialView(const MapperState& trial, const ShownState& shown) : trial_(trial), shown_(shown) {}
+
+    bool ShowsAlike() const { return alike_; }
+
+    void FieldChanged(const FieldMember&) override { alike_ = false; }
+    void ShowPadState() override { alike_ = alike_ && shown_.LampsShown(trial_); }
+    void DrawStickPreviews(const StickReading& left, const StickReading& right) override {
+        alike_ = alike_ && shown_.SticksShown(trial_, left, right);
+    }
+    // A tick yields only after it sent something: the trial has failed by then.
+    void Yield() override {}
+
+private:
+    const MapperState& trial_;
+    const ShownState& shown_;
+    bool alike_ = true;
+};
+
+} // namespace
+
 TickRest::TickRest(MapperState& s, RecordedHost& host, FormTimer& main, FormTimer& holds,
-                   bool clocks_run)
-    : s_(s), host_(host), main_(main), holds_(holds), clocks_run_(clocks_run) {}
+                   const ShownState& shown, bool clocks_run)
+    : s_(s), host_(host), main_(main), holds_(holds), shown_(shown), clocks_run_(clocks_run) {}
 
 TickRest::~TickRest() = default;
 
@@ -87,12 +114,40 @@ void TickRest::Wake(bool tick_now) {
 }
 
 void TickRest::PadReported() {
+    // A report taken quietly leaves the watch as it is: read away, the descriptor is no longer
+    // readable, and turning the watch off and on again would cost the event loop two changes of
+    // what it waits on for each report.
+    if (TakeQuietReport()) {
+        ++quiet_reports_;
+        return;
+    }
     if (pad_wake_ != nullptr) {
         pad_wake_->SetEnabled(false);
     }
     // The stages stay quiet as they were: should the tick find the same sample (a report of
     // nothing the record shows), the ticks sleep again at once.
     Wake(true);
+}
+
+bool TickRest::TakeQuietReport() {
+    if (!asleep_ || ended_ || s_.TickBusy || s_.PadId == kNoPad || !(s_ == rest_state_)) {
+        return false;
+    }
+    const auto pad = uint32_t(s_.PadId);
+    // As before a tick: a report that comes after this read wakes the watch again.
+    DrainPadWake();
+    if (pad_wake_fd_ < 0 || host_.PadReportSettling(pad)) {
+        return false; // the pad went, or its readers may not give this report yet
+    }
+    MapperState trial = s_;
+    TrialView view(trial, shown_);
+    if (!ReportChangesOnlySample(trial, host_, view) || !view.ShowsAlike() ||
+        !host_.LastReadAnswered()) {
+        return false;
+    }
+    s_ = trial;
+    rest_state_ = trial;
+    return true;
 }
 
 void TickRest::EventsHandled() {

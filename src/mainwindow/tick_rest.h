@@ -6,6 +6,11 @@
 // until the pad reports or something else changes the state: the two clocks stop then, and the
 // pad's wake descriptor or the event loop starts them again. Any stage that sends, places or
 // changes something keeps the 5 ms grid.
+//
+// A report of the pad is first tried on a copy of the state, the stages' outputs held back:
+// one they would act on in no way (a resting stick wandering by a unit, a pad that reports
+// its unchanged state over and over) and that changes nothing the window shows costs that
+// read alone, and the ticks sleep on.
 #pragma once
 
 #include <QObject>
@@ -15,6 +20,7 @@
 
 #include "engine/mapper_state.h"
 #include "host/recorded_host.h"
+#include "mainwindow/shown_state.h"
 
 namespace quillom {
 
@@ -38,7 +44,7 @@ public:
     // `clocks_run`: the timers' clocks run (the program); else whoever drives the timers by hand
     // (tests, the replay tool) also tells of the pad's reports.
     TickRest(MapperState& s, RecordedHost& host, FormTimer& main, FormTimer& holds,
-             bool clocks_run);
+             const ShownState& shown, bool clocks_run);
     ~TickRest() override;
 
     // Runs a main tick (`tick`), which the stage's quiet is judged on.
@@ -64,8 +70,11 @@ public:
     }
 
     bool Asleep() const { return asleep_; }
-    // The pad reported (its wake descriptor turned readable): a sleeping tick runs at once.
+    // The pad reported (its wake descriptor turned readable): while asleep, the report is tried
+    // on a copy of the state, and a tick runs at once unless it changes nothing but the sample.
     void PadReported();
+    // How many reports were taken without waking the ticks.
+    uint64_t QuietReports() const { return quiet_reports_; }
     // The events waiting have been handled (the event loop is about to sleep, or a replayed
     // command has run): a state they changed wakes the ticks.
     void EventsHandled();
@@ -79,6 +88,9 @@ private:
     bool MaySleep();
     void Sleep();
     void Wake(bool tick_now);
+    // Asleep, takes the pad's report when the stages would neither send nor change anything
+    // but the sample on it, and nothing shown would change: the state takes the new sample.
+    bool TakeQuietReport();
     // Watches the selected pad's wake descriptor `fd` (a new one replaces the old).
     void WatchPadWake(int fd);
     // Reads away the pad's reports; a descriptor that failed is no longer watched.
@@ -88,7 +100,9 @@ private:
     RecordedHost& host_;
     FormTimer& main_;
     FormTimer& holds_;
+    const ShownState& shown_;
     bool clocks_run_;
+    uint64_t quiet_reports_ = 0;
     bool ended_ = false;
     // Sleeping: the ticks' clocks stopped, with the state they left.
     bool asleep_ = false;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -729,9 +731,13 @@ public:
         }
         return line;
     }
-    std::string Ask(const std::string& request) {
+    // A request that has no answer.
+    void Send(const std::string& request) {
         const std::string text = request + "\n";
         EXPECT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size()));
+    }
+    std::string Ask(const std::string& request) {
+        Send(request);
         return Receive();
     }
 
@@ -754,6 +760,46 @@ TEST_F(ProgramOnX, AtRestItSleepsOnThePadsNodeAndWakesOnEachChange) {
     ASSERT_EQ(pad.Ask("idle 100"), "idle") << "the program polls on at rest";
     ASSERT_EQ(pad.Ask("button 0 1").rfind("applied", 0), 0u);
     EXPECT_TRUE(WaitUntil([&] { return Key1Down(); }, kEndLimit)) << "the press was lost";
+}
+
+// Pads that never quite rest: both sticks wandering by two units, and a node that reports over
+// and over with nothing changed. Each report costs the program one read of the pad and no
+// tick (which would poll 200 times a second beside it); a press among them is still sent, and
+// once the reports stop the program sleeps again.
+TEST_F(ProgramOnX, ReportsThatChangeNothingCostOneReadEach) {
+    PadPipes pad(folder_);
+    StartHoldingKey1({}, pad.Env());
+    ASSERT_EQ(pad.Receive(), "ready");
+    pad.Send("rest");
+    ASSERT_TRUE(WaitUntil([&] { return !Key1Down(); }, kEndLimit)) << "the release was lost";
+    ASSERT_EQ(pad.Ask("idle 100"), "idle") << "the program polls on at rest";
+    for (const char* restless : {"wander 250 2", "wander 60 2", "stream 250"}) {
+        SCOPED_TRACE(restless);
+        pad.Send("mark");
+        pad.Send(restless);
+        unsigned long reports = 0;
+        unsigned long polls = 0;
+        const auto count = [&] {
+            return std::sscanf(pad.Ask("count").c_str(), "count %lu %lu", &reports, &polls) == 2;
+        };
+        // The pad's own thread paces the reports; it is asked every 20 ms how far it got.
+        const auto limit = steady_clock::now() + kEndLimit;
+        while (count() && reports < 120 && steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GE(reports, 120u) << "the pad did not report";
+        pad.Send("rest");
+        ASSERT_TRUE(count());
+        // A few to spare, for the rest at the end.
+        EXPECT_LE(polls, reports + 10) << "reads beyond one a report: the ticks ran";
+        EXPECT_GT(polls, 0u) << "the reports were not read";
+        ASSERT_EQ(pad.Ask("idle 100"), "idle") << "the program polls on after the reports";
+    }
+    // A press among the wandering reports is sent.
+    pad.Send("wander 250 2");
+    ASSERT_EQ(pad.Ask("button 0 1").rfind("applied", 0), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return Key1Down(); }, kEndLimit)) << "the press was lost";
+    pad.Send("rest");
 }
 
 // A second start brings the running window to the front (shown, above the others, with the

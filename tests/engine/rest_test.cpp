@@ -68,6 +68,23 @@ protected:
         }
     }
 
+    // From random states and samples, the stages run until quiet; false when they do not
+    // come to rest.
+    bool RandomRest(std::mt19937& rng) {
+        s = StartedState();
+        s.PadId = 0;
+        s.SimulationOn = true;
+        TrackCentre(s, host);
+        RandomState(rng);
+        RandomSample(rng);
+        for (int i = 0; i < 100; ++i) {
+            if (QuietRound()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void RandomSample(std::mt19937& rng) {
         static constexpr uint32_t kPovs[] = {0,     4500,  9000,  13500, 18000,
                                              22500, 27000, 31500, 65535};
@@ -88,17 +105,7 @@ TEST_F(RestTest, AQuietTickStaysQuietOnTheSameInputs) {
     std::mt19937 rng(20261214);
     int reached_rest = 0;
     for (int round = 0; round < 3000; ++round) {
-        s = StartedState();
-        s.PadId = 0;
-        s.SimulationOn = true;
-        TrackCentre(s, host);
-        RandomState(rng);
-        RandomSample(rng);
-        bool quiet = false;
-        for (int i = 0; i < 100 && !quiet; ++i) {
-            quiet = QuietRound();
-        }
-        if (!quiet) {
+        if (!RandomRest(rng)) {
             continue; // still sending (a tap, a placed cursor): it would not sleep
         }
         ++reached_rest;
@@ -109,6 +116,77 @@ TEST_F(RestTest, AQuietTickStaysQuietOnTheSameInputs) {
     }
     // Most random states come to rest; a few keep sending.
     EXPECT_GT(reached_rest, 500);
+}
+
+// A view that shows nothing and whose yields run nothing, as a report's trial has it.
+class NoView final : public StateView {
+public:
+    void FieldChanged(const FieldMember&) override {}
+    void ShowPadState() override {}
+    void DrawStickPreviews(const StickReading&, const StickReading&) override {}
+    void Yield() override {}
+};
+
+// A report the trial calls quiet is one on which the real main tick and holds expiry send
+// nothing and change no field but the sample; one it does not call quiet is one on which they
+// send or change something. From random rest states, the reports are the stick wandering by a
+// unit or two, one control moved anywhere, or anything at all.
+TEST_F(RestTest, AReportIsQuietExactlyWhenTheStagesWouldBe) {
+    std::mt19937 rng(20270127);
+    int quiet_reports = 0;
+    int acting_reports = 0;
+    for (int round = 0; round < 3000; ++round) {
+        if (!RandomRest(rng)) {
+            continue;
+        }
+        JoyInfoEx& pad = Pad();
+        uint32_t* const axes[] = {&pad.dwXpos, &pad.dwYpos, &pad.dwZpos,
+                                  &pad.dwRpos, &pad.dwUpos, &pad.dwVpos};
+        switch (round % 3) {
+        case 0:
+            for (uint32_t* axis : axes) {
+                const int64_t wandered = int64_t(*axis) + int64_t(rng() % 5) - 2;
+                *axis = uint32_t(std::clamp<int64_t>(wandered, 0, 65535));
+            }
+            break;
+        case 1:
+            if (rng() % 2 == 0) {
+                *axes[rng() % std::size(axes)] = rng() % 65536;
+            } else {
+                pad.dwButtons ^= 1u << (rng() % 32);
+            }
+            break;
+        default:
+            RandomSample(rng);
+            break;
+        }
+        const MapperState before = s;
+        MapperState trial = s;
+        NoView view;
+        host.ClearLog();
+        const bool quiet = ReportChangesOnlySample(trial, host, view);
+        ASSERT_TRUE(host.Log().empty()) << "round " << round << ": the trial sent something";
+        ASSERT_EQ(s, before) << "round " << round << ": the trial changed the real state";
+
+        Tick();
+        if (s.AnalogMode && s.SimulationOn) {
+            Holds();
+        }
+        MapperState same_sample = s;
+        same_sample.Sample = before.Sample;
+        const bool stages_quiet = host.Log().empty() && same_sample == before;
+        ASSERT_EQ(quiet, stages_quiet)
+            << "round " << round << ": the trial and the stages disagree on the report";
+        if (quiet) {
+            ++quiet_reports;
+            EXPECT_EQ(s, trial) << "round " << round << ": the trial left another state";
+        } else {
+            ++acting_reports;
+        }
+    }
+    // Both answers are common among these reports.
+    EXPECT_GT(quiet_reports, 100);
+    EXPECT_GT(acting_reports, 100);
 }
 
 } // namespace

@@ -224,6 +224,43 @@ TEST_F(LiveView, PacedDrawingsShowTheLatestReadingWithinAFrame) {
     EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(0)));
 }
 
+// Paced as the program has it: the lamps change at most once a frame, show the latest state
+// once it has passed, and are not lit at all while the window is minimised; restored, it shows
+// the state as it is.
+class PacedLiveView : public LiveView {
+protected:
+    void SetUp() override {
+        frame_ms = MainForm::kDisplayFrameMs;
+        paint_clock = &clock;
+        host.PlugPad(0, RestingPadReading());
+        Start();
+        clock.Advance(MainForm::kDisplayFrameMs);
+    }
+    SteppedPaintClock clock;
+};
+
+TEST_F(PacedLiveView, LampsChangeOnceAFrameAndNotWhileMinimised) {
+    Pad().dwButtons = 1;
+    Tick();
+    EXPECT_EQ(LampColour("LabKS(0)"), kGreen) << "the first change shows at once";
+    Pad().dwButtons = 0;
+    Tick();
+    clock.Advance(MainForm::kDisplayFrameMs - 1);
+    EXPECT_EQ(LampColour("LabKS(0)"), kGreen) << "a second change within the frame";
+    clock.Advance(1);
+    EXPECT_EQ(LampColour("LabKS(0)"), kWhite) << "the frame passed: the latest state";
+
+    form->showMinimized();
+    ASSERT_TRUE(form->isMinimized());
+    clock.Advance(MainForm::kDisplayFrameMs);
+    Pad().dwButtons = 2;
+    Tick();
+    clock.Advance(MainForm::kDisplayFrameMs);
+    EXPECT_EQ(LampColour("LabKS(1)"), kWhite) << "lit while minimised";
+    form->showNormal();
+    EXPECT_EQ(LampColour("LabKS(1)"), kGreen) << "restored without the latest state";
+}
+
 // The inner height sets the drawings' radius on every tick and is kept between ticks: it must
 // follow the surface's size and its border, shown or not.
 TEST(StickPreviewSize, InnerHeightFollowsSizeAndBorder) {

@@ -34,9 +34,12 @@ FormTest::FormTest() {
 FormTest::~FormTest() = default;
 
 void FormTest::Start(SideWindows* side_windows) {
-    form = std::make_unique<MainForm>(
-        MainForm::Setup{state, output, ProfilePath(),
-                        side_windows != nullptr ? side_windows : &no_side_windows, &boxes, false});
+    MainForm::Setup setup{state,         output,
+                          ProfilePath(), side_windows != nullptr ? side_windows : &no_side_windows,
+                          &boxes,        false};
+    setup.stick_frame_ms = frame_ms;
+    setup.paint_clock = paint_clock;
+    form = std::make_unique<MainForm>(setup);
     form->show();
 }
 

@@ -63,6 +63,11 @@ protected:
     bool Checked(const std::string& name) const;
     int BarValueOf(const std::string& name) const;
 
+    // Set before Start: the live view paced to frames of this length on this clock, as the
+    // program has it (0: every change drawn at once).
+    int frame_ms = 0;
+    PaintClock* paint_clock = nullptr;
+
     QTemporaryDir dir;
     MapperState state;
     SimHost host;

@@ -19,15 +19,22 @@
 //   rest                 everything at rest, the pattern stopped
 //   moving               the pattern: both sticks circling once every 2 s, button 1 pressed
 //                        and released every 0.5 s, the D-pad turning every 0.25 s
+//   wander HZ UNITS      at rest, but HZ times a second both sticks take new places within
+//                        UNITS of their centre, each a report: a stick that wanders at rest
+//   stream HZ            at rest, but the node reports HZ times a second with nothing changed,
+//                        as a pad read through hidraw sends its whole state again and again
 //   button B 0|1         button B (from 0) released or pressed  -> "applied NS"
 //   axis A V             axis A (from 0) at V (-32768..32767)   -> "applied NS"
 //   idle MS              -> "idle" once the program has not polled the pad for MS
 //                        milliseconds (it sleeps), or "busy" when it still polls 30 s later
-//   mark                 forget the program's pad polls so far
+//   mark                 forget the program's pad polls and the node's reports so far
+//   count                -> "count REPORTS POLLS": the node's reports and the program's pad
+//                        polls (each one) since `mark`
 //   polls                -> "polls COUNT MEDIAN_MS P99_MS MAX_MS": the periods between the
 //                        program's pad polls since `mark` (a poll within 1 ms of the one
 //                        before it counts with that one)
 //   cpu                  -> "cpu NS": this thread's CPU time, to take off the program's
+//   switches             -> "switches N": this thread's context switches so far, likewise
 // Before anything else it answers "ready" once the pad is attached. NS are CLOCK_MONOTONIC
 // nanoseconds.
 #include <algorithm>
@@ -36,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +52,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -66,7 +75,10 @@ int64_t ThreadCpuNs() {
 int g_node = -1;
 SDL_Joystick* g_pad = nullptr;
 
+std::atomic<uint64_t> g_reports{0};
+
 void Report() {
+    g_reports.fetch_add(1, std::memory_order_relaxed);
     if (g_node >= 0) {
         const char byte = 1;
         (void)!write(g_node, &byte, 1); // a full pipe is readable already
@@ -100,8 +112,7 @@ public:
         std::string pending;
         for (;;) {
             pollfd p{in_, POLLIN, 0};
-            const int timeout_ms = moving_ ? 4 : -1;
-            if (poll(&p, 1, timeout_ms) > 0) {
+            if (poll(&p, 1, Timeout()) > 0) {
                 char buffer[512];
                 const ssize_t n = read(in_, buffer, sizeof buffer);
                 if (n <= 0) {
@@ -115,6 +126,12 @@ public:
             }
             if (moving_) {
                 Pattern();
+            } else if (period_ns_ > 0 && NowNs() >= next_report_ns_) {
+                next_report_ns_ += period_ns_;
+                if (wander_units_ > 0) {
+                    Wander();
+                }
+                Report();
             }
         }
     }
@@ -125,11 +142,43 @@ private:
         (void)!write(out_, text.data(), text.size());
     }
 
+    // Milliseconds to wait for a request: until the next step of the pattern or report.
+    int Timeout() const {
+        if (moving_) {
+            return 4;
+        }
+        if (period_ns_ <= 0) {
+            return -1;
+        }
+        const int64_t left = next_report_ns_ - NowNs();
+        return left <= 0 ? 0 : int((left + 999'999) / 1'000'000);
+    }
+
+    // Reports at `hz` a second from now on; every `units` > 0 a wander of the sticks.
+    void Repeat(int hz, int units) {
+        Rest(0);
+        period_ns_ = hz > 0 ? 1'000'000'000 / hz : 0;
+        wander_units_ = units;
+        next_report_ns_ = NowNs() + period_ns_;
+    }
+
+    void Wander() {
+        for (int axis = 0; axis < 4; ++axis) {
+            const int span = 2 * wander_units_ + 1;
+            SDL_JoystickSetVirtualAxis(pad_, axis,
+                                       Sint16(int(rng_() % unsigned(span)) - wander_units_));
+        }
+    }
+
     void Take(const std::string& line) {
         int a = 0;
         int b = 0;
         if (line == "rest") {
             Rest(0);
+        } else if (std::sscanf(line.c_str(), "wander %d %d", &a, &b) == 2) {
+            Repeat(a, std::max(b, 1));
+        } else if (std::sscanf(line.c_str(), "stream %d", &a) == 1) {
+            Repeat(a, 0);
         } else if (line == "moving") {
             moving_ = true;
             pattern_start_ = NowNs();
@@ -149,10 +198,19 @@ private:
             Answer(Idle(int64_t(a) * 1'000'000) ? "idle" : "busy");
         } else if (line == "mark") {
             mark_ = g_poll_count.load(std::memory_order_acquire);
+            mark_reports_ = g_reports.load(std::memory_order_relaxed);
+        } else if (line == "count") {
+            const size_t polls = g_poll_count.load(std::memory_order_acquire) - mark_;
+            const uint64_t reports = g_reports.load(std::memory_order_relaxed) - mark_reports_;
+            Answer("count " + std::to_string(reports) + " " + std::to_string(polls));
         } else if (line == "polls") {
             Answer(Polls());
         } else if (line == "cpu") {
             Answer("cpu " + std::to_string(ThreadCpuNs()));
+        } else if (line == "switches") {
+            rusage usage{};
+            getrusage(RUSAGE_THREAD, &usage);
+            Answer("switches " + std::to_string(usage.ru_nvcsw + usage.ru_nivcsw));
         }
     }
 
@@ -160,6 +218,7 @@ public:
     // Everything at rest but the buttons of `held` (bit b for button b + 1).
     void Rest(unsigned long held) {
         moving_ = false;
+        period_ns_ = 0;
         for (int axis = 0; axis < 6; ++axis) {
             SDL_JoystickSetVirtualAxis(pad_, axis, 0);
         }
@@ -245,8 +304,15 @@ private:
     int out_ = -1;
     bool moving_ = false;
     bool pressed_ = false;
+    // Reports repeated at rest: their period (0: none), the next one's moment, and how far the
+    // sticks wander (0: not at all).
+    int64_t period_ns_ = 0;
+    int64_t next_report_ns_ = 0;
+    int wander_units_ = 0;
+    std::minstd_rand rng_{27};
     int64_t pattern_start_ = 0;
     size_t mark_ = 0;
+    uint64_t mark_reports_ = 0;
 };
 
 void AttachOnce() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/input.h>
 #include <unistd.h>
 
 #include <X11/XKBlib.h>
@@ -27,6 +29,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
+#include "host/linux/pad_event_node.h"
 #include "host/sdl/sdl_pads.h"
 #include "keys/vk_keysym.h"
 
@@ -145,6 +148,7 @@ public:
     bool GetClipCursor(Rect& r) override;
     std::string ForegroundTitle() override;
     int PadWakeDescriptor(uint32_t id) override;
+    bool PadReportSettling(uint32_t id) override;
     bool DrainPadWake(uint32_t id) override;
 
 private:
@@ -152,8 +156,17 @@ private:
     struct PadNode {
         SDL_JoystickID instance = -1;
         int fd = -1;
+        // The evdev node of a pad SDL reads through hidraw: its events are read to learn
+        // whether a button or the D-pad changed, and SDL's reading may lag behind them until
+        // `settled_at`.
+        bool beside_hidraw = false;
+        std::chrono::steady_clock::time_point settled_at{};
     };
     static void CloseNode(PadNode& node);
+    // Opens the node to wait on for the pad at `id`, whose node SDL reads is `path`.
+    static void OpenNode(PadNode& node, const std::string& path);
+    // Reads away an evdev node's events beside a hidraw one; false on its end or an error.
+    static bool DrainEventsBesideHidraw(PadNode& node);
 
     // The server's pointer devices as XInput 2 lists them.
     struct PointerDevices {
@@ -253,7 +266,7 @@ int LinuxHost::PadWakeDescriptor(uint32_t id) {
     if (instance < 0 || path.empty()) {
         return -1;
     }
-    node.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    OpenNode(node, path);
     node.instance = node.fd >= 0 ? instance : -1;
     return node.fd;
 }
@@ -266,6 +279,9 @@ bool LinuxHost::DrainPadWake(uint32_t id) {
     if (node.instance != pads_.Instance(id)) {
         CloseNode(node);
         return false;
+    }
+    if (node.beside_hidraw) {
+        return DrainEventsBesideHidraw(node);
     }
     // A hidraw node gives one report a read, an evdev node as many events as fit.
     char buffer[1024];
@@ -289,6 +305,56 @@ void LinuxHost::CloseNode(PadNode& node) {
         ::close(node.fd);
     }
     node = {};
+}
+
+// A pad read through hidraw is waited on at its evdev node where the kernel gives it one: the
+// hidraw node of a Sony or Nintendo pad reports hundreds of times a second, changed or not; the
+// evdev node only on a change. Any other node is waited on as SDL reads it.
+void LinuxHost::OpenNode(PadNode& node, const std::string& path) {
+    if (const std::string events = PadEventNodeBesideHidraw(path); !events.empty()) {
+        node.fd = ::open(events.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (node.fd >= 0) {
+            node.beside_hidraw = true;
+            return;
+        }
+    }
+    node.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// The kernel hands a report to the pad's driver, whose events go to the evdev node, a moment
+// before it queues the same report on the hidraw node SDL reads: woken by the events, a read
+// may still find the report before. A stick that wandered corrects itself with its next event;
+// a button or the D-pad may not change again for long, so after their events the pad is
+// polled for a few ticks.
+constexpr std::chrono::milliseconds kHidrawSettle{20};
+
+bool LinuxHost::DrainEventsBesideHidraw(PadNode& node) {
+    input_event events[64];
+    EventBatch batch;
+    for (;;) {
+        const ssize_t n = ::read(node.fd, events, sizeof events);
+        if (n > 0) {
+            NoteEvents(events, size_t(n) / sizeof(input_event), batch);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        }
+        CloseNode(node); // ENODEV: the pad is gone
+        return false;
+    }
+    if (batch.button_or_dpad) {
+        node.settled_at = std::chrono::steady_clock::now() + kHidrawSettle;
+    }
+    return true;
+}
+
+bool LinuxHost::PadReportSettling(uint32_t id) {
+    return id < nodes_.size() && nodes_[id].fd >= 0 && nodes_[id].beside_hidraw &&
+           std::chrono::steady_clock::now() < nodes_[id].settled_at;
 }
 
 // --- keys and buttons -------------------------------------------------------------------------
