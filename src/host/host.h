@@ -123,11 +123,6 @@ public:
         (void)id;
         return false;
     }
-    // The ticks slept and the pad's descriptor woke them. Where the pad's readers take the
-    // report through a path of their own, waits a moment (bounded, well under a tick) for them
-    // to give a state other than the one last read, so that the tick that follows reads the
-    // change rather than a tick later. Nothing to wait for elsewhere.
-    virtual void AwaitPadReport(uint32_t id) { (void)id; }
     // Reads away whatever waits on the pad's descriptor, without looking at it. False when
     // there is none or it failed (the pad went away): it is closed then, and a later
     // PadWakeDescriptor opens the pad's node again.

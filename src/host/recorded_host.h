@@ -54,7 +54,6 @@ public:
     std::string ForegroundTitle() override;
     int PadWakeDescriptor(uint32_t id) override;
     bool PadReportSettling(uint32_t id) override { return host_.PadReportSettling(id); }
-    void AwaitPadReport(uint32_t id) override { host_.AwaitPadReport(id); }
     bool DrainPadWake(uint32_t id) override;
 
 private:

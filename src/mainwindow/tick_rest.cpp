@@ -124,11 +124,6 @@ void TickRest::PadReported() {
     if (pad_wake_ != nullptr) {
         pad_wake_->SetEnabled(false);
     }
-    // The tick reads what the report brought, where the pad's readers take it after the
-    // descriptor tells of it.
-    if (asleep_ && s_.PadId != kNoPad) {
-        host_.AwaitPadReport(uint32_t(s_.PadId));
-    }
     // The stages stay quiet as they were: should the tick find the same sample (a report of
     // nothing the record shows), the ticks sleep again at once.
     Wake(true);

@@ -8,7 +8,6 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <optional>
 #include <string>
 
 #include "host/sdl/sdl_pads.h"
@@ -217,13 +216,7 @@ public:
 
     uint32_t joyGetPos(uint32_t id, JoyInfo& info) override { return pads_.GetPos(id, info); }
 
-    uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override {
-        const uint32_t result = pads_.GetPosEx(id, info);
-        if (id < last_read_.size()) {
-            last_read_[id] = result == kJoyNoError ? std::optional<JoyInfoEx>(info) : std::nullopt;
-        }
-        return result;
-    }
+    uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override { return pads_.GetPosEx(id, info); }
 
     void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override {
         // The mapper names the key by its virtual-key code alone; a keyboard also sends where
@@ -297,35 +290,6 @@ public:
         return id < watched_.size() && watched_[id] >= 0 && reports_->Settling();
     }
 
-    // The pads' raw input comes before XInput and DirectInput have the report (Wine sends it
-    // first, and their threads take the report next): a tick run at once would read the state
-    // from before the press and the next one, 5 ms later, the press. So the state is read
-    // again, the other threads given the processor in between, until it differs from the one
-    // last read, for at most kAwaitReportUs. A report that changes nothing the record shows
-    // (another pad's, or an arrival) costs that much once; the ticks run on for a second after
-    // every report anyway, so a change that comes later still.
-    void AwaitPadReport(uint32_t id) override {
-        if (id >= last_read_.size() || !last_read_[id]) {
-            return;
-        }
-        LARGE_INTEGER frequency{};
-        LARGE_INTEGER start{};
-        ::QueryPerformanceFrequency(&frequency);
-        ::QueryPerformanceCounter(&start);
-        for (;;) {
-            JoyInfoEx now{};
-            if (pads_.GetPosEx(id, now) != kJoyNoError || !SameState(now, *last_read_[id])) {
-                return;
-            }
-            LARGE_INTEGER at{};
-            ::QueryPerformanceCounter(&at);
-            if ((at.QuadPart - start.QuadPart) * 1000000 >= kAwaitReportUs * frequency.QuadPart) {
-                return;
-            }
-            ::SwitchToThread();
-        }
-    }
-
     bool DrainPadWake(uint32_t id) override {
         if (id >= watched_.size() || watched_[id] < 0) {
             return false;
@@ -340,18 +304,8 @@ public:
     }
 
 private:
-    static constexpr LONGLONG kAwaitReportUs = 2000;
-
-    static bool SameState(const JoyInfoEx& a, const JoyInfoEx& b) {
-        return a.dwXpos == b.dwXpos && a.dwYpos == b.dwYpos && a.dwZpos == b.dwZpos &&
-               a.dwRpos == b.dwRpos && a.dwUpos == b.dwUpos && a.dwVpos == b.dwVpos &&
-               a.dwButtons == b.dwButtons && a.dwPOV == b.dwPOV;
-    }
-
     SdlPads pads_;
     std::unique_ptr<PadReports> reports_;
-    // What each id's last read gave, to tell a report's change from the state before it.
-    std::array<std::optional<JoyInfoEx>, kListedPadIds> last_read_{};
     // The pad whose reports each id's caller watches, as SDL numbers it; -1 for none.
     std::array<SDL_JoystickID, kListedPadIds> watched_{-1, -1, -1, -1};
 };
