@@ -27,7 +27,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -779,17 +778,14 @@ TEST_F(ProgramOnX, ReportsThatChangeNothingCostOneReadEach) {
         pad.Send(restless);
         unsigned long reports = 0;
         unsigned long polls = 0;
-        const auto count = [&] {
-            return std::sscanf(pad.Ask("count").c_str(), "count %lu %lu", &reports, &polls) == 2;
+        const auto count = [&](const std::string& request) {
+            return std::sscanf(pad.Ask(request).c_str(), "count %lu %lu", &reports, &polls) == 2;
         };
-        // The pad's own thread paces the reports; it is asked every 20 ms how far it got.
-        const auto limit = steady_clock::now() + kEndLimit;
-        while (count() && reports < 120 && steady_clock::now() < limit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_GE(reports, 120u) << "the pad did not report";
+        // The pad's own thread paces the reports and answers once it has made 120.
+        ASSERT_TRUE(count("reports 120")) << "the pad did not report";
+        ASSERT_GE(reports, 120u);
         pad.Send("rest");
-        ASSERT_TRUE(count());
+        ASSERT_TRUE(count("count"));
         // A few to spare, for the rest at the end.
         EXPECT_LE(polls, reports + 10) << "reads beyond one a report: the ticks ran";
         EXPECT_GT(polls, 0u) << "the reports were not read";

@@ -30,6 +30,8 @@
 //   mark                 forget the program's pad polls and the node's reports so far
 //   count                -> "count REPORTS POLLS": the node's reports and the program's pad
 //                        polls (each one) since `mark`
+//   reports N            -> "count REPORTS POLLS" as `count`, once the node has reported N times
+//                        since `mark` (the reports of `wander` or `stream` go on meanwhile)
 //   polls                -> "polls COUNT MEDIAN_MS P99_MS MAX_MS": the periods between the
 //                        program's pad polls since `mark` (a poll within 1 ms of the one
 //                        before it counts with that one)
@@ -132,6 +134,10 @@ public:
                     Wander();
                 }
                 Report();
+                if (awaited_reports_ > 0 && ReportsSinceMark() >= awaited_reports_) {
+                    awaited_reports_ = 0;
+                    AnswerCount();
+                }
             }
         }
     }
@@ -140,6 +146,14 @@ private:
     void Answer(const std::string& line) {
         const std::string text = line + "\n";
         (void)!write(out_, text.data(), text.size());
+    }
+
+    uint64_t ReportsSinceMark() const {
+        return g_reports.load(std::memory_order_relaxed) - mark_reports_;
+    }
+    void AnswerCount() {
+        const size_t polls = g_poll_count.load(std::memory_order_acquire) - mark_;
+        Answer("count " + std::to_string(ReportsSinceMark()) + " " + std::to_string(polls));
     }
 
     // Milliseconds to wait for a request: until the next step of the pattern or report.
@@ -200,9 +214,9 @@ private:
             mark_ = g_poll_count.load(std::memory_order_acquire);
             mark_reports_ = g_reports.load(std::memory_order_relaxed);
         } else if (line == "count") {
-            const size_t polls = g_poll_count.load(std::memory_order_acquire) - mark_;
-            const uint64_t reports = g_reports.load(std::memory_order_relaxed) - mark_reports_;
-            Answer("count " + std::to_string(reports) + " " + std::to_string(polls));
+            AnswerCount();
+        } else if (std::sscanf(line.c_str(), "reports %d", &a) == 1 && a > 0) {
+            awaited_reports_ = uint64_t(a); // answered by the loop once the node got that far
         } else if (line == "polls") {
             Answer(Polls());
         } else if (line == "cpu") {
@@ -309,6 +323,8 @@ private:
     int64_t period_ns_ = 0;
     int64_t next_report_ns_ = 0;
     int wander_units_ = 0;
+    // A `reports N` waiting for its answer (0: none).
+    uint64_t awaited_reports_ = 0;
     std::minstd_rand rng_{27};
     int64_t pattern_start_ = 0;
     size_t mark_ = 0;
