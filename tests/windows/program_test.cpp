@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -575,18 +576,42 @@ TEST(LinuxProgramBesideTheGame, ReachesTheGameAsAKeyboardAndAMouseWould) {
     ExpectTheGameReached(pad, 2);
 }
 
-// Not yet passing under Wine: the program does not read an XInput pad again once it came back,
-// nor one plugged in after it started, though SDL in a plain Windows program of the same
-// prefix sees both (its device-change notice and rescan). Disabled until that is found.
-TEST_F(WindowsProgramXInputPad, DISABLED_FoundAgainWhenItComesBack) {
+// A pad plugged in again starts at rest, and Wine's readers (XInput's among them) open it a
+// moment after it arrived: a report sent before that reaches none of them, and an XInput pad
+// reports only changes. So, as a player would after plugging a pad in, `press` is repeated (with
+// `release` between) until `done`, which one read of the pad by the program brings about.
+bool RepeatUntilTheProgramReacts(PipePad& pad, const std::string& press, const std::string& release,
+                                 const std::function<bool()>& done,
+                                 const std::function<void()>& between = {}) {
+    return WaitUntil([&] {
+        if (between) {
+            between();
+        }
+        if (!pad.Request(press)) {
+            return false;
+        }
+        if (WaitUntil(done, std::chrono::milliseconds(1000))) {
+            return true;
+        }
+        (void)pad.Request(release);
+        return false;
+    });
+}
+
+// Lost, then back: the same id answers again and the program reads it without being asked to
+// look, asleep as it is between the pad's reports.
+TEST_F(WindowsProgramXInputPad, FoundAgainWhenItComesBack) {
     ASSERT_TRUE(pad.Request("unplug"));
     ASSERT_TRUE(WaitUntil([] { return !WinePad::Visible(); })) << "the pad did not go";
     ASSERT_TRUE(pad.Request("plug"));
-    // The same id answers again: the program reads it without being asked to look.
-    Holds("button 0 1", "button 0 0", kKey3);
+    EXPECT_TRUE(RepeatUntilTheProgramReacts(pad, "button 0 1", "button 0 0", [] {
+        return KeyIsDown(kKey3);
+    })) << "A does not hold its key once the pad is back";
+    ASSERT_TRUE(pad.Request("button 0 0"));
+    EXPECT_TRUE(WaitUntil([] { return !KeyIsDown(kKey3); })) << "3 stays down";
 }
 
-TEST_F(WindowsProgramXInputPad, DISABLED_PluggedInLateIsFoundByLookingAgain) {
+TEST_F(WindowsProgramXInputPad, PluggedInLateIsFoundByLookingAgain) {
     // Started without the pad, which comes afterwards: "重新检测" finds it.
     program_->Terminate();
     ASSERT_TRUE(pad.Request("unplug"));
@@ -595,11 +620,10 @@ TEST_F(WindowsProgramXInputPad, DISABLED_PluggedInLateIsFoundByLookingAgain) {
     ASSERT_TRUE(pad.Request("plug"));
     // SDL looks at the devices again a moment after Windows announced the new one: until then
     // a click finds nothing, so it is clicked again until the pad drives the program.
-    ASSERT_TRUE(pad.Request("axis 5 32767"));
-    EXPECT_TRUE(WaitUntil([&] {
-        ClickIn(Control(kCommand3));
-        return WaitUntil([] { return KeyIsDown('G'); }, std::chrono::milliseconds(1000));
-    })) << "the pad plugged in late drives nothing after 重新检测";
+    EXPECT_TRUE(RepeatUntilTheProgramReacts(
+        pad, "axis 5 32767", "axis 5 -32768", [] { return KeyIsDown('G'); },
+        [&] { ClickIn(Control(kCommand3)); }))
+        << "the pad plugged in late drives nothing after 重新检测";
     EXPECT_FALSE(KeyIsDown('F'));
     ASSERT_TRUE(pad.Request("axis 5 -32768"));
     EXPECT_TRUE(WaitUntil([] { return !KeyIsDown('G'); })) << "G stays down";
