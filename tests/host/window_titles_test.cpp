@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "linux_host_fixture.h"
 #include "x_witness.h"
@@ -56,6 +57,16 @@ protected:
                         reinterpret_cast<const unsigned char*>(latin1.data()), int(latin1.size()));
         XSync(witness_.display(), False);
     }
+    // WM_NAME as a text list in COMPOUND_TEXT, the encoding older toolkits set a title in.
+    void SetWmNameList(Window w, std::vector<const char*> items) {
+        XTextProperty prop{};
+        ASSERT_EQ(Xutf8TextListToTextProperty(witness_.display(), const_cast<char**>(items.data()),
+                                              int(items.size()), XCompoundTextStyle, &prop),
+                  Success);
+        XSetWMName(witness_.display(), w, &prop);
+        XFree(prop.value);
+        XSync(witness_.display(), False);
+    }
     // Xvfb runs no window manager, so the test plays its part.
     void SetActive(Window w) {
         const unsigned long id = w;
@@ -95,6 +106,45 @@ TEST_F(LinuxHostTitle, ActiveWindowsTitleInUtf8) {
 
     SetActive(MakeWindow()); // no title at all
     EXPECT_EQ(host_->ForegroundTitle(), "");
+}
+
+// A title ends at its first NUL whatever its encoding, as GetWindowText's does: in a text list
+// the NUL parts the items, and the title is the first of them.
+TEST_F(LinuxHostTitle, ATitleEndsAtItsFirstNulInEveryEncoding) {
+    using namespace std::string_literals;
+    enum class Set { kNetWmName, kWmName, kWmNameList };
+    struct Case {
+        Set set;
+        std::vector<std::string> items; // NUL-parted in the property
+        std::string title;
+    };
+    const Case cases[] = {
+        {Set::kNetWmName, {kGameTitle, "Diablo III"}, kGameTitle},
+        {Set::kNetWmName, {"", "Diablo III"}, ""},
+        {Set::kWmName, {"Caf\xe9", "Diablo III"}, "Caf\xc3\xa9"},
+        {Set::kWmNameList, {kGameTitle, "Diablo III"}, kGameTitle},
+        {Set::kWmNameList, {"", "Diablo III"}, ""},
+    };
+    const Window game = MakeWindow();
+    SetActive(game);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.set));
+        XDeleteProperty(witness_.display(), game, net_wm_name_);
+        XDeleteProperty(witness_.display(), game, XA_WM_NAME);
+        const std::string joined = c.items[0] + "\0"s + c.items[1];
+        switch (c.set) {
+        case Set::kNetWmName:
+            SetNetWmName(game, joined);
+            break;
+        case Set::kWmName:
+            SetWmName(game, joined);
+            break;
+        case Set::kWmNameList:
+            SetWmNameList(game, {c.items[0].c_str(), c.items[1].c_str()});
+            break;
+        }
+        EXPECT_EQ(host_->ForegroundTitle(), c.title);
+    }
 }
 
 TEST_F(LinuxHostTitle, WithoutAWindowManagerTheFocusWindowAndItsParents) {

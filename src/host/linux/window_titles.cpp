@@ -62,26 +62,33 @@ Window WindowTitles::ActiveWindow() {
     return active;
 }
 
+// The text is cut at its first NUL before it is converted. In a text list (COMPOUND_TEXT and
+// the like) a NUL separates the items, so only the first item is the title.
 std::string WindowTitles::TextPropertyToUtf8(const XTextProperty& prop) {
     if (prop.value == nullptr || prop.nitems == 0 || prop.format != 8) {
         return {};
     }
     const auto* text = reinterpret_cast<const char*>(prop.value);
+    const size_t length = strnlen(text, prop.nitems);
+    if (length == 0) {
+        return {};
+    }
     if (prop.encoding == utf8_string_) {
-        return UpToNul(text, prop.nitems);
+        return std::string(text, length);
     }
     if (prop.encoding == XA_STRING) {
-        const std::string latin1 = UpToNul(text, prop.nitems);
-        return Latin1ToUtf8(reinterpret_cast<const unsigned char*>(latin1.data()), latin1.size());
+        return Latin1ToUtf8(prop.value, length);
     }
     // COMPOUND_TEXT and the like: let Xlib convert what it can.
     char** list = nullptr;
     int count = 0;
     std::string out;
-    XTextProperty copy = prop;
-    if (Xutf8TextPropertyToTextList(display_, &copy, &list, &count) >= Success && list != nullptr) {
-        for (int i = 0; i < count; ++i) {
-            out += list[i];
+    XTextProperty first = prop;
+    first.nitems = length;
+    if (Xutf8TextPropertyToTextList(display_, &first, &list, &count) >= Success &&
+        list != nullptr) {
+        if (count > 0 && list[0] != nullptr) {
+            out = list[0];
         }
         XFreeStringList(list);
     }

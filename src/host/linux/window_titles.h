@@ -23,7 +23,8 @@ private:
     Window ActiveWindow();
     // Reads the title of `w` into `title`; false when `w` is not a window (any more).
     bool ReadTitle(Window w, std::string& title);
-    // The text of a window's WM_NAME property in UTF-8.
+    // The text of a window's WM_NAME property in UTF-8. A title ends at its first NUL in every
+    // encoding, as a title read through GetWindowText does.
     std::string TextPropertyToUtf8(const XTextProperty& prop);
 
     Display* display_;
