@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include "host/linux/linux_host.h"
+#include "host/linux/pointer_devices.h"
 #include "linux_host_fixture.h"
 #include "x_witness.h"
 
@@ -17,6 +18,20 @@ namespace {
 
 using test::kScreenWidth;
 using test::OpenHost;
+
+// Xvfb has an XTest pointer, unaccelerated, beside its own: relative moves go out as relative
+// XTest motion there, and the cursor is placed by a warp.
+TEST(PointerDevices, XvfbsPointers) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const PointerDevices pointers = QueryPointerDevices(display);
+    EXPECT_TRUE(pointers.known);
+    EXPECT_GE(pointers.xtest, 0);
+    EXPECT_TRUE(pointers.others);
+    EXPECT_TRUE(XTestMotionIsUnscaled(display, pointers));
+    EXPECT_FALSE(XTestMotionIsUnscaled(display, PointerDevices{true, -1, true}));
+    XCloseDisplay(display);
+}
 
 // Relative moves, both ways the host can send them, land exactly (dx, dy) away. The server's
 // acceleration is left at its default (2x beyond 4 pixels), which would show.

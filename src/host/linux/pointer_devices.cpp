@@ -59,6 +59,13 @@ PointerDevices QueryPointerDevices(Display* display) {
     XIGetClientPointer(display, None, &client_pointer);
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+    // A client that has not chosen its pointer is told 0, and the server gives it the first
+    // master pointer as soon as it acts on the pointer.
+    for (int i = 0; i < count && client_pointer == 0; ++i) {
+        if (devices[i].use == XIMasterPointer) {
+            client_pointer = devices[i].deviceid;
+        }
+    }
     for (int i = 0; i < count; ++i) {
         const XIDeviceInfo& d = devices[i];
         if (d.use != XISlavePointer && d.use != XIFloatingSlave) {
