@@ -179,6 +179,37 @@ public:
 
 namespace replace_file_system {
 
+bool NewFile::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const int64_t written = WriteSome(bytes);
+        if (written < 0) {
+            return Failed(SystemError());
+        }
+        if (written == 0) {
+            return Failed(std::make_error_code(std::errc::io_error));
+        }
+        bytes.remove_prefix(std::size_t(written));
+    }
+    return true;
+}
+
+bool NewFile::Finish() {
+    const bool flushed = Flush();
+    if (!flushed) {
+        Failed(SystemError());
+    }
+    return Close() && flushed;
+}
+
+bool NewFile::Close() {
+    bool ok = true;
+    if (handle_ != -1) {
+        ok = CloseSystemHandle();
+        handle_ = -1;
+    }
+    return ok || Failed(SystemError());
+}
+
 fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }

@@ -43,38 +43,21 @@ void NewFile::TakeModeOf(const fs::path& source) {
     }
 }
 
-bool NewFile::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
+int64_t NewFile::WriteSome(std::string_view bytes) {
+    for (;;) {
         const ssize_t written = ::write(int(handle_), bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
+        if (written >= 0 || errno != EINTR) {
+            return written;
         }
-        if (written < 0) {
-            return Failed(SystemError());
-        }
-        if (written == 0) {
-            return Failed(std::make_error_code(std::errc::io_error));
-        }
-        bytes.remove_prefix(std::size_t(written));
     }
-    return true;
 }
 
-bool NewFile::Finish() {
-    const bool flushed = ::fsync(int(handle_)) == 0;
-    if (!flushed) {
-        Failed(SystemError());
-    }
-    return Close() && flushed;
+bool NewFile::Flush() {
+    return ::fsync(int(handle_)) == 0;
 }
 
-bool NewFile::Close() {
-    bool ok = true;
-    if (handle_ >= 0) {
-        ok = ::close(int(handle_)) == 0;
-        handle_ = -1;
-    }
-    return ok || Failed(SystemError());
+bool NewFile::CloseSystemHandle() {
+    return ::close(int(handle_)) == 0;
 }
 
 uint64_t ProcessId() {

@@ -40,6 +40,14 @@ public:
     const std::error_code& Error() const { return error_; }
 
 private:
+    // What each system does: writes some of `bytes` (their count, which may be 0), or fails
+    // with -1 and the reason in SystemError.
+    int64_t WriteSome(std::string_view bytes);
+    // Flushes to the disk; false on failure, the reason in SystemError.
+    bool Flush();
+    // Closes the handle; false on failure, the reason in SystemError.
+    bool CloseSystemHandle();
+
     // Keeps the first reason; always false.
     bool Failed(std::error_code error) {
         if (!error_) {

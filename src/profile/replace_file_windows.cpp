@@ -36,36 +36,21 @@ NewFile::Created NewFile::Create(const fs::path& path) {
 
 void NewFile::TakeModeOf(const fs::path& /*source*/) {}
 
-bool NewFile::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        const DWORD size = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30));
-        if (!WriteFile(HANDLE(handle_), bytes.data(), size, &written, nullptr)) {
-            return Failed(SystemError());
-        }
-        if (written == 0) {
-            return Failed(std::make_error_code(std::errc::io_error));
-        }
-        bytes.remove_prefix(std::size_t(written));
+int64_t NewFile::WriteSome(std::string_view bytes) {
+    DWORD written = 0;
+    const DWORD size = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!WriteFile(HANDLE(handle_), bytes.data(), size, &written, nullptr)) {
+        return -1;
     }
-    return true;
+    return written;
 }
 
-bool NewFile::Finish() {
-    const bool flushed = FlushFileBuffers(HANDLE(handle_)) != 0;
-    if (!flushed) {
-        Failed(SystemError());
-    }
-    return Close() && flushed;
+bool NewFile::Flush() {
+    return FlushFileBuffers(HANDLE(handle_)) != 0;
 }
 
-bool NewFile::Close() {
-    bool ok = true;
-    if (HANDLE(handle_) != INVALID_HANDLE_VALUE) {
-        ok = CloseHandle(HANDLE(handle_)) != 0;
-        handle_ = intptr_t(INVALID_HANDLE_VALUE);
-    }
-    return ok || Failed(SystemError());
+bool NewFile::CloseSystemHandle() {
+    return ::CloseHandle(HANDLE(handle_)) != 0;
 }
 
 uint64_t ProcessId() {
