@@ -77,9 +77,18 @@ KeyCode SpareKeycode(Display* d) {
     return spare;
 }
 
-void BindKeysym(Display* d, KeyCode keycode, KeySym keysym) {
+// The server announces a map change to every client at once, but the host's connection may get
+// the announcement a moment after the witness's answer: a round trip of the host's own (reading
+// the cursor) brings it in before the host's next key, as it comes in at once for a player.
+void HostSeesMapChange(Host& host) {
+    Point p;
+    host.GetCursorPos(p);
+}
+
+void BindKeysym(Host& host, Display* d, KeyCode keycode, KeySym keysym) {
     XChangeKeyboardMapping(d, keycode, 1, &keysym, 1);
     XSync(d, False);
+    HostSeesMapChange(host);
 }
 
 TEST_F(LinuxHostKeys, FollowsKeymapChangesAndReleasesTheKeyItPressed) {
@@ -91,12 +100,12 @@ TEST_F(LinuxHostKeys, FollowsKeymapChangesAndReleasesTheKeyItPressed) {
     host_->keybd_event(42, 0, 0, 0); // the host has read the keymap; 42 has no key yet
     EXPECT_FALSE(witness_.AnyKeyDown());
 
-    BindKeysym(d, spare, print);
+    BindKeysym(*host_, d, spare, print);
     host_->keybd_event(42, 0, 0, 0);
     EXPECT_TRUE(witness_.KeyDown(spare));
 
     // The key is taken away while held: the release still lifts the key that went down.
-    BindKeysym(d, spare, NoSymbol);
+    BindKeysym(*host_, d, spare, NoSymbol);
     host_->keybd_event(42, 0, kKeyEventKeyUp, 0);
     EXPECT_FALSE(witness_.KeyDown(spare));
 }
@@ -111,9 +120,9 @@ TEST_F(LinuxHostKeys, TheRecordsReleaseLiftsEverythingHeld) {
     recorded.keybd_event(87, 0, 0, 0);
     recorded.mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
     recorded.mouse_event(kMouseEventRightDown, 0, 0, 0, 0);
-    BindKeysym(d, spare, KeysymFromVirtualKey(42));
+    BindKeysym(*host_, d, spare, KeysymFromVirtualKey(42));
     recorded.keybd_event(42, 0, 0, 0);
-    BindKeysym(d, spare, NoSymbol);
+    BindKeysym(*host_, d, spare, NoSymbol);
     ASSERT_TRUE(witness_.KeyDown(25));
     ASSERT_TRUE(witness_.KeyDown(spare));
     ASSERT_EQ(witness_.Pointer().mask & (Button1Mask | Button3Mask), Button1Mask | Button3Mask);
@@ -165,6 +174,7 @@ protected:
     void Load(const std::string& layout) {
         std::string error;
         ASSERT_TRUE(test::LoadXkbLayout(witness_.display(), layout, error)) << error;
+        HostSeesMapChange(*host_);
     }
     void TearDown() override {
         std::string error;
