@@ -3,7 +3,8 @@
 // over each other's profile. The first start holds a lock in a private folder of the user's for
 // as long as it runs (the system lets go of it however the process ends, so a crashed or
 // killed program never blocks the next start); a later start asks the holder to bring its
-// window to the front and ends. No Qt, so that the rules are tested on their own.
+// window to the front and ends. No Qt, so that the rules are tested on their own. Each system's
+// half is a file of its own: single_instance_linux.cpp, single_instance_windows.cpp.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,11 @@
 #include <vector>
 
 namespace quillom {
+
+// The lock's file name in its folder, on every system.
+inline constexpr char kInstanceLockName[] = "quillom.lock";
+// How often a later start asks again while the holder is starting or ending.
+inline constexpr std::chrono::milliseconds kInstanceRetryPause{20};
 
 // The program that holds the lock: what it keeps open while it runs, and its side of the
 // conversation with later starts.

@@ -18,7 +18,7 @@ std::string PadEventNodeBesideHidraw(const std::string& node, const std::string&
                                      const std::string& dev = "/dev");
 
 // What reading an evdev node's events tells: whether they held a change of a button or of the
-// D-pad (on which the pad's reader may lag behind the node: see LinuxHost::PadReportSettling).
+// D-pad (on which the pad's reader may lag behind the node: see PadWakeNodes::Settling).
 struct EventBatch {
     bool read_any = false;
     bool button_or_dpad = false;
