@@ -512,9 +512,11 @@ TraceRunner::Action TraceRunner::ParseStart(const Args&) {
 TraceRunner::Action TraceRunner::ParseTimer(const Args& args) {
     const int64_t n = args.words.empty() ? 1 : Number(args.words[0], 0, kMaxRepeat, "N");
     static const std::pair<std::string_view, MainForm::TimerId> kTimers[] = {
-        {"tick", MainForm::TimerId::TimerMain},  {"holds", MainForm::TimerId::TimerMouseKey},
-        {"timer1", MainForm::TimerId::Timer1},   {"timer2", MainForm::TimerId::Timer2},
-        {"timerbd", MainForm::TimerId::TimerBD},
+        {"tick", MainForm::TimerId::kMainTick},
+        {"holds", MainForm::TimerId::kHolds},
+        {"timer1", MainForm::TimerId::kCentreTracking},
+        {"timer2", MainForm::TimerId::kGameDetection},
+        {"timerbd", MainForm::TimerId::kPromptPoll},
     };
     const MainForm::TimerId id =
         std::find_if(std::begin(kTimers), std::end(kTimers), [&](const auto& t) {
