@@ -288,8 +288,9 @@ MainForm& TraceRunner::Form() const {
     return program_->Window();
 }
 
-// The commands of a trace, as replay-format.md lists them: each with its usage, how many words
-// follow it (kRestOfLine: the rest of the line is one text), when it may run, and its parser.
+// The commands of a trace, as docs/replay-format.md lists them: each with its usage, how many
+// words follow it (kRestOfLine: the rest of the line is one text), when it may run, and its
+// parser.
 // Only the number of words is checked here; each parser checks what they say.
 struct TraceRunner::Command {
     enum class When { Anytime, BeforeStart, AfterStart };
@@ -685,6 +686,9 @@ std::string TraceRunner::PrintControl(std::string_view name, std::string_view su
     const auto nothing = [&](const char* what) {
         return TraceError(Quoted(name) + " has no " + what);
     };
+    if (suffix == ".asleep") {
+        throw TraceError(Quoted(name) + " is not a timer");
+    }
     if (suffix == ".visible") {
         // The control's own setting, as it would show with its window shown.
         return w->isVisibleTo(w->parentWidget()) ? "1" : "0";
