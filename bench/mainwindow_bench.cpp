@@ -45,7 +45,7 @@ struct Rig {
             &no_side_windows, nullptr, false});
         form->show();
         // Output on, as in play: the game detection finds "simulate always" in the profile.
-        form->FireTimer(MainForm::TimerId::Timer2);
+        form->FireTimer(MainForm::TimerId::kGameDetection);
         QApplication::processEvents();
         for (QWidget* w : form->findChildren<QWidget*>()) {
             if (qobject_cast<Lamp*>(w) || qobject_cast<ShapeWidget*>(w) ||
@@ -60,7 +60,7 @@ struct Rig {
             benchmark::Counter(double(counter.paints), benchmark::Counter::kAvgIterations);
     }
     void Tick() {
-        form->FireTimer(MainForm::TimerId::TimerMain);
+        form->FireTimer(MainForm::TimerId::kMainTick);
         QApplication::processEvents();
     }
     QTemporaryDir dir;

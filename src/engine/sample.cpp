@@ -74,7 +74,7 @@ StickReading ReadStick(const MapperState& s, Stick stick) {
     StickReading r;
     r.h = NormaliseAxis(raw.horizontal, s.AxisCentreX, s.AxisSpanX);
     r.v = NormaliseAxis(raw.vertical, s.AxisCentreY, s.AxisSpanY);
-    // Both terms divide by the horizontal centre, exactly as the deflection was always taken.
+    // The deflection divides both terms by the horizontal centre, the vertical one included.
     const double centre = double(s.AxisCentreX);
     const double dh = double(raw.horizontal) / centre - 1.0;
     const double dv = double(raw.vertical) / centre - 1.0;

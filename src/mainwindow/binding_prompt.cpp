@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The prompt that binds a pad button to the left or right mouse button: opened by Command1 or
-// Command2, polled every 20 ms by TimerBD, closed by a binding or by its "×".
+// The prompt that binds a pad button to the left or right mouse button: opened by the left- or
+// right-click button, polled every 20 ms by its timer, closed by a binding or by its "×".
 #include <QLabel>
 #include <QPushButton>
 
@@ -14,11 +14,11 @@
 namespace quillom {
 
 void MainForm::OpenBindingPrompt(int32_t which) {
-    LabelTs->setText(PromptText(which));
+    prompt_text_->setText(PromptText(which));
     s_.PendingClickBind = which;
-    Picture3->show();
-    Picture3->raise();
-    TimerBD->SetEnabled(true);
+    binding_prompt_->show();
+    binding_prompt_->raise();
+    prompt_poll_timer_->SetEnabled(true);
 }
 
 void MainForm::PromptLeftClickButton() {
@@ -46,18 +46,18 @@ void MainForm::PollBindingPrompt() {
     const int32_t n = std::countr_zero(buttons) + 1;
     if (s_.PendingClickBind == 1) {
         s_.LeftClickButton = n;
-        Command1->setText(PadButtonText(n));
+        left_click_button_->setText(PadButtonText(n));
     } else if (s_.PendingClickBind == 2) {
         s_.RightClickButton = n;
-        Command2->setText(PadButtonText(n));
+        right_click_button_->setText(PadButtonText(n));
     }
     CloseBindingPrompt();
 }
 
 void MainForm::CloseBindingPrompt() {
     // PendingClickBind keeps its value; only an open prompt reads it.
-    Picture3->hide();
-    TimerBD->SetEnabled(false);
+    binding_prompt_->hide();
+    prompt_poll_timer_->SetEnabled(false);
 }
 
 } // namespace quillom

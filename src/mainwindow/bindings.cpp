@@ -17,14 +17,14 @@
 
 namespace quillom {
 
-// A row whose design name is its member's name: the control, its kind, its field, and what
-// else the row says (the designators of Binding::Extra).
+// A row: the control's design name, its member, its kind, its field, and what else the row says
+// (the designators of Binding::Extra).
 // clang-format off
-#define QUILLOM_BIND(control, kind, field, ...) \
-    Binding{#control, ControlKind::kind, &MainForm::control, &MapperState::field, {__VA_ARGS__}}
+#define QUILLOM_BIND(name, control, kind, field, ...) \
+    Binding{name, ControlKind::kind, &MainForm::control, &MapperState::field, {__VA_ARGS__}}
 // A button that stands for no field and only acts.
-#define QUILLOM_BUTTON(control, ...) \
-    Binding{#control, ControlKind::kButton, &MainForm::control, std::nullopt, {__VA_ARGS__}}
+#define QUILLOM_BUTTON(name, control, ...) \
+    Binding{name, ControlKind::kButton, &MainForm::control, std::nullopt, {__VA_ARGS__}}
 // clang-format on
 
 std::span<const MainForm::Binding> MainForm::Bindings() {
@@ -32,46 +32,51 @@ std::span<const MainForm::Binding> MainForm::Bindings() {
     // then the rows after it one by one.
     static constexpr Binding kRows[] = {
         // The grid: element i is pad button i + 1.
-        QUILLOM_BIND(TextK, kKeyBox, ButtonKeys, .delete_unbinds = true),
-        QUILLOM_BIND(CheckAT, kCheckBox, ButtonAuto),
+        QUILLOM_BIND("TextK", button_key_boxes_, kKeyBox, ButtonKeys, .delete_unbinds = true),
+        QUILLOM_BIND("CheckAT", button_auto_boxes_, kCheckBox, ButtonAuto),
         // Which stick moves.
-        QUILLOM_BIND(Option1, kOption, RightStickMoves, .selects = false,
-                     .then = &MainForm::ShowStickRoles),
-        QUILLOM_BIND(Option2, kOption, RightStickMoves, .selects = true,
-                     .then = &MainForm::ShowStickRoles),
+        QUILLOM_BIND("Option1", left_stick_moves_option_, kOption, RightStickMoves,
+                     .selects = false, .then = &MainForm::ShowStickRoles),
+        QUILLOM_BIND("Option2", right_stick_moves_option_, kOption, RightStickMoves,
+                     .selects = true, .then = &MainForm::ShowStickRoles),
         // The option check boxes; the engine's chords turn three of their fields over.
-        QUILLOM_BIND(CheckZ1, kCheckBox, SwapLeftAxes),
-        QUILLOM_BIND(CheckZ2, kCheckBox, SwapRightAxes),
-        QUILLOM_BIND(CheckMouseHide, kCheckBox, SimulateAlways,
+        QUILLOM_BIND("CheckZ1", swap_left_axes_box_, kCheckBox, SwapLeftAxes),
+        QUILLOM_BIND("CheckZ2", swap_right_axes_box_, kCheckBox, SwapRightAxes),
+        QUILLOM_BIND("CheckMouseHide", simulate_always_box_, kCheckBox, SimulateAlways,
                      .then = &MainForm::SimulateAlwaysChanged),
-        QUILLOM_BIND(CheckAutoa, kCheckBox, StickAutoAttack),
-        QUILLOM_BIND(CheckYc, kCheckBox, RangedMode),
-        QUILLOM_BIND(CheckSZYD, kCheckBox, DpadMoves, .then = &MainForm::DpadMovesChanged),
-        QUILLOM_BIND(CheckRU, kCheckBox, ExtendedAxis),
+        QUILLOM_BIND("CheckAutoa", stick_auto_attack_box_, kCheckBox, StickAutoAttack),
+        QUILLOM_BIND("CheckYc", ranged_mode_box_, kCheckBox, RangedMode),
+        QUILLOM_BIND("CheckSZYD", dpad_moves_box_, kCheckBox, DpadMoves,
+                     .then = &MainForm::DpadMovesChanged),
+        QUILLOM_BIND("CheckRU", extended_axis_box_, kCheckBox, ExtendedAxis),
         // The key boxes beside the grid.
-        QUILLOM_BIND(TextKup, kKeyBox, PovUpKey),
-        QUILLOM_BIND(TextKdown, kKeyBox, PovDownKey),
-        QUILLOM_BIND(TextkLeft, kKeyBox, PovLeftKey),
-        QUILLOM_BIND(TextkRight, kKeyBox, PovRightKey),
-        QUILLOM_BIND(TextKeyGS, kKeyBox, FollowKey),
-        QUILLOM_BIND(TextKeyCX, kKeyBox, SpareKey),
-        QUILLOM_BIND(TextK2, kKeyBox, TriggerKey1),
-        QUILLOM_BIND(TextK3, kKeyBox, TriggerKey2),
+        QUILLOM_BIND("TextKup", dpad_up_key_box_, kKeyBox, PovUpKey),
+        QUILLOM_BIND("TextKdown", dpad_down_key_box_, kKeyBox, PovDownKey),
+        QUILLOM_BIND("TextkLeft", dpad_left_key_box_, kKeyBox, PovLeftKey),
+        QUILLOM_BIND("TextkRight", dpad_right_key_box_, kKeyBox, PovRightKey),
+        QUILLOM_BIND("TextKeyGS", follow_key_box_, kKeyBox, FollowKey),
+        QUILLOM_BIND("TextKeyCX", spare_key_box_, kKeyBox, SpareKey),
+        QUILLOM_BIND("TextK2", trigger1_key_box_, kKeyBox, TriggerKey1),
+        QUILLOM_BIND("TextK3", trigger2_key_box_, kKeyBox, TriggerKey2),
         // The mouse-button buttons show the pad button bound and open the binding prompt.
-        QUILLOM_BIND(Command1, kButton, LeftClickButton, .then = &MainForm::PromptLeftClickButton),
-        QUILLOM_BIND(Command2, kButton, RightClickButton,
+        QUILLOM_BIND("Command1", left_click_button_, kButton, LeftClickButton,
+                     .then = &MainForm::PromptLeftClickButton),
+        QUILLOM_BIND("Command2", right_click_button_, kButton, RightClickButton,
                      .then = &MainForm::PromptRightClickButton),
         // The bars with their value boxes; the engine steps two of their fields.
-        QUILLOM_BIND(HScroll1, kBar, AttackPercent, .value_box = &MainForm::TextGjjl),
-        QUILLOM_BIND(HScrollMouseSpeed, kBar, MouseSpeed, .value_box = &MainForm::TextMsPeed),
-        QUILLOM_BIND(HScrollWaklL, kBar, WalkRadius, .value_box = &MainForm::TextWalkL),
+        QUILLOM_BIND("HScroll1", attack_percent_bar_, kBar, AttackPercent,
+                     .value_box = &MainForm::attack_percent_value_),
+        QUILLOM_BIND("HScrollMouseSpeed", mouse_speed_bar_, kBar, MouseSpeed,
+                     .value_box = &MainForm::mouse_speed_value_),
+        QUILLOM_BIND("HScrollWaklL", walk_radius_bar_, kBar, WalkRadius,
+                     .value_box = &MainForm::walk_radius_value_),
         // The buttons that only act. "清空自定设置" does nothing when clicked.
-        QUILLOM_BUTTON(Command3, .then = &MainForm::DetectPads),
-        QUILLOM_BUTTON(Command4, .then = &MainForm::ShowHelp),
-        QUILLOM_BUTTON(CommandClear),
-        QUILLOM_BUTTON(CommandDef, .then = &MainForm::RestoreDefaultProfile),
-        QUILLOM_BUTTON(CommandSave, .then = &MainForm::SaveProfile),
-        QUILLOM_BUTTON(Label9, .then = &MainForm::CloseBindingPrompt),
+        QUILLOM_BUTTON("Command3", detect_pads_button_, .then = &MainForm::DetectPads),
+        QUILLOM_BUTTON("Command4", help_button_, .then = &MainForm::ShowHelp),
+        QUILLOM_BUTTON("CommandClear", clear_button_),
+        QUILLOM_BUTTON("CommandDef", defaults_button_, .then = &MainForm::RestoreDefaultProfile),
+        QUILLOM_BUTTON("CommandSave", save_button_, .then = &MainForm::SaveProfile),
+        QUILLOM_BUTTON("Label9", prompt_close_mark_, .then = &MainForm::CloseBindingPrompt),
     };
     return kRows;
 }

@@ -25,7 +25,7 @@ void MainForm::RunGameDetection() {
     const std::string title = host_.ForegroundTitle();
     bool on = title.find(kGameTitle) != std::string::npos;
     QString text = WaitingText();
-    if (CheckMouseHide->isChecked()) {
+    if (simulate_always_box_->isChecked()) {
         on = true;
         text = ForcedOnText();
     }
@@ -33,11 +33,11 @@ void MainForm::RunGameDetection() {
     // whatever window is now in front.
     SetSimulationOn(s_, host_, on);
     if (s_.AnalogMode) {
-        SetTextColour(*LabelInf, QColor(0, 0, 0));
-        LabelInf->setText(text);
+        SetTextColour(*status_line_, QColor(0, 0, 0));
+        status_line_->setText(text);
     } else {
-        SetTextColour(*LabelInf, QColor(255, 0, 0));
-        LabelInf->setText(SticksNotLiveText() + text);
+        SetTextColour(*status_line_, QColor(255, 0, 0));
+        status_line_->setText(SticksNotLiveText() + text);
     }
 }
 

@@ -11,6 +11,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "mainwindow/bindings.h"
 #include "mainwindow/fonts.h"
 #include "mainwindow/main_form.h"
@@ -156,38 +160,22 @@ QStringList PadButtonTexts() {
     return texts;
 }
 
-// Every text a control shows over its life, where that is more than the caption it starts
-// with; the status line's longest text has the warning in front.
-QStringList LaterTexts(const QWidget& w) {
-    const QString name = w.objectName();
-    if (name == QLatin1String("Label4")) {
-        return {StickRolesText(false), StickRolesText(true)};
-    }
-    if (name == QLatin1String("LabelMsST")) {
-        return {LockCaptionText(), LockStateText(true), LockStateText(false)};
-    }
-    if (name == QLatin1String("LabelInf")) {
-        return {SticksNotLiveText() + WaitingText(), SticksNotLiveText() + ForcedOnText(),
-                SimulationOnText()};
-    }
-    if (name == QLatin1String("LabelTs")) {
-        return {PromptText(1), PromptText(2)};
-    }
-    if (name == QLatin1String("Command1") || name == QLatin1String("Command2") ||
-        name.startsWith(QLatin1String("LabKn("))) {
-        return PadButtonTexts();
-    }
-    return {};
-}
+// The texts a control shows later in its life besides the one it starts with.
+using LaterTexts = std::vector<std::pair<const QWidget*, QStringList>>;
 
 // Fits the font of every control of `form` that shows a text (key boxes fit themselves) to
-// every text it will show.
-void FitTexts(QWidget& form) {
+// every text it will show: the one it has now and those `later` gives it.
+void FitTexts(QWidget& form, const LaterTexts& later) {
     for (QWidget* w : form.findChildren<QWidget*>()) {
         if (qobject_cast<KeyBox*>(w) != nullptr || qobject_cast<Lamp*>(w) != nullptr) {
             continue;
         }
-        QStringList texts = LaterTexts(*w);
+        QStringList texts;
+        if (const auto it = std::find_if(later.begin(), later.end(),
+                                         [w](const auto& entry) { return entry.first == w; });
+            it != later.end()) {
+            texts = it->second;
+        }
         if (auto* label = qobject_cast<QLabel*>(w)) {
             texts << label->text();
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -215,42 +203,61 @@ void MainForm::BuildDesign() {
     BuildGrid();
     BuildFrame();
     BuildPrompt();
-    FitTexts(*this);
-    // Label8 grows with its caption: in the size it was fitted to, too.
-    Label8->resize(Label8->fontMetrics().horizontalAdvance(Label8->text()), Label8->height());
+    // The status line's longest text has the warning in front.
+    LaterTexts later = {
+        {stick_roles_label_, {StickRolesText(false), StickRolesText(true)}},
+        {mouse_lock_label_, {LockCaptionText(), LockStateText(true), LockStateText(false)}},
+        {status_line_,
+         {SticksNotLiveText() + WaitingText(), SticksNotLiveText() + ForcedOnText(),
+          SimulationOnText()}},
+        {prompt_text_, {PromptText(1), PromptText(2)}},
+        {left_click_button_, PadButtonTexts()},
+        {right_click_button_, PadButtonTexts()},
+    };
+    for (const QLabel* label : button_labels_) {
+        if (label != nullptr) {
+            later.emplace_back(label, PadButtonTexts());
+        }
+    }
+    FitTexts(*this, later);
+    // The grid's caption is as wide as its text, in the font it was fitted to too.
+    grid_caption_->resize(grid_caption_->fontMetrics().horizontalAdvance(grid_caption_->text()),
+                          grid_caption_->height());
 }
 
 void MainForm::BuildTopStrip() {
-    Label3 = Place(
+    pad_list_caption_ = Place(
         TransparentLabel(this, QCoreApplication::translate("quillom::MainForm", "选择使用的手柄"),
                          CaptionFont()),
         "Label3", 8, 5, 161, 17);
-    ComboJoy = Place(new QComboBox(this), "ComboJoy", 8, 24, 161, 20);
-    ComboJoy->setEditable(false);
-    ComboJoy->setFont(WindowFont());
-    Command3 = Place(Button(this, QCoreApplication::translate("quillom::MainForm", "重新检测")),
-                     176, 16, 73, 25);
-    Command4 = Place(Button(this, QCoreApplication::translate("quillom::MainForm", "使用说明")),
-                     264, 16, 73, 25);
+    pad_list_ = Place(new QComboBox(this), "ComboJoy", 8, 24, 161, 20);
+    pad_list_->setEditable(false);
+    pad_list_->setFont(WindowFont());
+    detect_pads_button_ =
+        Place(Button(this, QCoreApplication::translate("quillom::MainForm", "重新检测")), 176, 16,
+              73, 25);
+    help_button_ = Place(Button(this, QCoreApplication::translate("quillom::MainForm", "使用说明")),
+                         264, 16, 73, 25);
     // Sized to its text, like a label that grows with its caption.
-    Label8 = Place(
+    grid_caption_ = Place(
         TransparentLabel(this,
                          QCoreApplication::translate("quillom::MainForm",
                                                      "自定义手柄按键模拟键盘绑定  (Del键删除绑定)"),
                          CaptionFont()),
         "Label8", 360, 24, 293, 19);
-    Label8->resize(Label8->fontMetrics().horizontalAdvance(Label8->text()), 19);
+    grid_caption_->resize(grid_caption_->fontMetrics().horizontalAdvance(grid_caption_->text()),
+                          19);
 }
 
 void MainForm::BuildFrame() {
-    Frame1 =
+    move_attack_frame_ =
         Place(new FrameBox(QCoreApplication::translate("quillom::MainForm", "选择移动/攻击"), this),
               "Frame1", 8, 48, 337, 505);
-    Frame1->setFont(CaptionFont());
-    QPalette p = Frame1->palette();
+    move_attack_frame_->setFont(CaptionFont());
+    QPalette p = move_attack_frame_->palette();
     p.setColor(QPalette::Window, kFrameGrey);
-    Frame1->setPalette(p);
-    QWidget* f = Frame1;
+    move_attack_frame_->setPalette(p);
+    QWidget* f = move_attack_frame_;
 
     // Lines and shapes lie beneath the controls, so they come first.
     HLine(f, "Line1", 208, 0, 336, kLineGrey);
@@ -259,106 +266,110 @@ void MainForm::BuildFrame() {
     HLine(f, "Line2", 392, 0, 336, kLineGrey);
     HLine(f, "Line6", 427, 0, 336, kLineGrey);
 
-    Option1 =
+    left_stick_moves_option_ =
         Place(Option(f, QCoreApplication::translate("quillom::MainForm", "使用左边摇杆控制移动")),
               16, 24, 193, 17);
-    Option2 =
+    right_stick_moves_option_ =
         Place(Option(f, QCoreApplication::translate("quillom::MainForm", "使用右边摇杆控制移动")),
               176, 24, 145, 17);
-    Option1->setChecked(true);
-    Picture1 = Place(new StickPreview(f), "Picture1", 32, 48, 97, 97);
-    Picture2 = Place(new StickPreview(f), "Picture2", 192, 48, 97, 97);
-    CheckZ1 = Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "轴互换")), 48,
-                    152, 73, 17);
-    CheckZ2 = Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "轴互换")), 184,
-                    152, 65, 17);
-    CheckZ2->setToolTip(
+    left_stick_moves_option_->setChecked(true);
+    left_stick_preview_ = Place(new StickPreview(f), "Picture1", 32, 48, 97, 97);
+    right_stick_preview_ = Place(new StickPreview(f), "Picture2", 192, 48, 97, 97);
+    swap_left_axes_box_ = Place(
+        NewCheck(f, QCoreApplication::translate("quillom::MainForm", "轴互换")), 48, 152, 73, 17);
+    swap_right_axes_box_ = Place(
+        NewCheck(f, QCoreApplication::translate("quillom::MainForm", "轴互换")), 184, 152, 65, 17);
+    swap_right_axes_box_->setToolTip(
         QCoreApplication::translate("quillom::MainForm", "当右摇杆左右上下颠倒时勾选"));
-    CheckRU = Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "扩展轴")), 256,
-                    152, 65, 17);
-    CheckRU->setToolTip(
+    extended_axis_box_ = Place(
+        NewCheck(f, QCoreApplication::translate("quillom::MainForm", "扩展轴")), 256, 152, 65, 17);
+    extended_axis_box_->setToolTip(
         QCoreApplication::translate("quillom::MainForm", "当右摇杆上下或者左右无效时勾选"));
-    Label4 =
+    stick_roles_label_ =
         Place(BorderedLabel(f, StickRolesText(false), CaptionFont()), "Label4", 8, 176, 321, 25);
 
     // The D-pad: key boxes around a cross of lamps.
-    TextKup = Place(NewKeyBox(f), 64, 216, 25, 18);
-    Shapepov[1] = Place(PovLamp(f), "Shapepov(1)", 64, 240, 25, 26);
-    Shapepov[4] = Place(PovLamp(f), "Shapepov(4)", 40, 264, 26, 25);
-    Shape3 =
+    dpad_up_key_box_ = Place(NewKeyBox(f), 64, 216, 25, 18);
+    dpad_lamps_[1] = Place(PovLamp(f), "Shapepov(1)", 64, 240, 25, 26);
+    dpad_lamps_[4] = Place(PovLamp(f), "Shapepov(4)", 40, 264, 26, 25);
+    dpad_centre_ =
         Place(new ShapeWidget(f, ShapeWidget::Kind::Circle, kFrameGrey), "Shape3", 68, 268, 17, 17);
-    Shape3->SetFillColour(kLampGrey);
-    Shapepov[2] = Place(PovLamp(f), "Shapepov(2)", 87, 264, 26, 25);
-    Shapepov[3] = Place(PovLamp(f), "Shapepov(3)", 64, 287, 25, 26);
-    TextkLeft = Place(NewKeyBox(f), 8, 264, 25, 25);
-    TextkLeft->setReadOnly(true);
-    TextkRight = Place(NewKeyBox(f), 120, 264, 25, 25);
-    LabelMsST =
+    dpad_centre_->SetFillColour(kLampGrey);
+    dpad_lamps_[2] = Place(PovLamp(f), "Shapepov(2)", 87, 264, 26, 25);
+    dpad_lamps_[3] = Place(PovLamp(f), "Shapepov(3)", 64, 287, 25, 26);
+    dpad_left_key_box_ = Place(NewKeyBox(f), 8, 264, 25, 25);
+    dpad_left_key_box_->setReadOnly(true);
+    dpad_right_key_box_ = Place(NewKeyBox(f), 120, 264, 25, 25);
+    mouse_lock_label_ =
         Place(BorderedLabel(f, LockCaptionText(), WindowFont()), "LabelMsST", 40, 317, 81, 17);
-    LabelMsST->setAlignment(Qt::AlignCenter);
-    FillWithWindowColour(LabelMsST);
-    TextKdown = Place(NewKeyBox(f), 64, 317, 25, 18);
-    TextKdown->hide();
-    CheckSZYD =
+    mouse_lock_label_->setAlignment(Qt::AlignCenter);
+    FillWithWindowColour(mouse_lock_label_);
+    dpad_down_key_box_ = Place(NewKeyBox(f), 64, 317, 25, 18);
+    dpad_down_key_box_->hide();
+    dpad_moves_box_ =
         Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "用十字键控制移动")), 8,
               335, 151, 19);
 
-    Label2 =
+    follow_key_caption_ =
         Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "跟随鼠标键"),
                                CaptionFont()),
               "Label2", 168, 216, 70, 19);
-    TextKeyGS = Place(NewKeyBox(f), 240, 216, 33, 18);
-    TextKeyCX = Place(NewKeyBox(f), 128, 216, 23, 18);
-    TextKeyCX->hide();
-    Command1 = Place(Button(f, PadButtonText(7)), 168, 240, 65, 25);
-    Label5 =
+    follow_key_box_ = Place(NewKeyBox(f), 240, 216, 33, 18);
+    spare_key_box_ = Place(NewKeyBox(f), 128, 216, 23, 18);
+    spare_key_box_->hide();
+    left_click_button_ = Place(Button(f, PadButtonText(7)), 168, 240, 65, 25);
+    left_click_caption_ =
         Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "模拟鼠标左键"),
                                CaptionFont()),
               "Label5", 240, 240, 84, 19);
-    Command2 = Place(Button(f, PadButtonText(8)), 168, 264, 65, 25);
-    Label6 =
+    right_click_button_ = Place(Button(f, PadButtonText(8)), 168, 264, 65, 25);
+    right_click_caption_ =
         Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "模拟鼠标右键"),
                                CaptionFont()),
               "Label6", 240, 264, 84, 19);
-    CheckYc = Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "远程英雄模式")),
-                    168, 293, 121, 19);
-    CheckAutoa =
+    ranged_mode_box_ =
+        Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "远程英雄模式")), 168,
+              293, 121, 19);
+    stick_auto_attack_box_ =
         Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "摇杆自动攻击")), 168,
               315, 121, 19);
-    CheckAutoa->setChecked(true);
-    CheckMouseHide =
+    stick_auto_attack_box_->setChecked(true);
+    simulate_always_box_ =
         Place(NewCheck(f, QCoreApplication::translate("quillom::MainForm", "不进入游戏也模拟")),
               168, 336, 151, 19);
 
     // The three sliders with their value boxes.
-    Label1 = Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "鼠标速度"),
-                                    CaptionFont()),
-                   "Label1", 8, 368, 56, 19);
-    HScrollMouseSpeed = Place(NewBar(f, FieldRow(&MapperState::MouseSpeed), 10), 72, 368, 201, 20);
-    TextMsPeed = Place(ValueBox(f, "10px"), "TextMsPeed", 280, 368, 33, 20);
-    Label10 =
+    mouse_speed_caption_ =
+        Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "鼠标速度"),
+                               CaptionFont()),
+              "Label1", 8, 368, 56, 19);
+    mouse_speed_bar_ = Place(NewBar(f, FieldRow(&MapperState::MouseSpeed), 10), 72, 368, 201, 20);
+    mouse_speed_value_ = Place(ValueBox(f, "10px"), "TextMsPeed", 280, 368, 33, 20);
+    walk_radius_caption_ =
         Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "移动死区"),
                                CaptionFont()),
               "Label10", 8, 400, 56, 19);
     // The walk radius's bar starts with a design range of its own; it takes the setting's at the
     // first ShowProfile.
-    HScrollWaklL = Place(NewBar(f, 10, 100, 20), 72, 400, 201, 20);
-    TextWalkL = Place(ValueBox(f, "10"), "TextWalkL", 280, 400, 33, 20);
-    Label7 = Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "攻击距离"),
-                                    CaptionFont()),
-                   "Label7", 8, 432, 56, 19);
-    HScroll1 = Place(NewBar(f, FieldRow(&MapperState::AttackPercent), 20), 72, 432, 201, 20);
-    TextGjjl = Place(ValueBox(f, "10%"), "TextGjjl", 280, 432, 33, 20);
+    walk_radius_bar_ = Place(NewBar(f, 10, 100, 20), 72, 400, 201, 20);
+    walk_radius_value_ = Place(ValueBox(f, "10"), "TextWalkL", 280, 400, 33, 20);
+    attack_percent_caption_ =
+        Place(TransparentLabel(f, QCoreApplication::translate("quillom::MainForm", "攻击距离"),
+                               CaptionFont()),
+              "Label7", 8, 432, 56, 19);
+    attack_percent_bar_ =
+        Place(NewBar(f, FieldRow(&MapperState::AttackPercent), 20), 72, 432, 201, 20);
+    attack_percent_value_ = Place(ValueBox(f, "10%"), "TextGjjl", 280, 432, 33, 20);
 
-    LabelInf = Place(BorderedLabel(f, QString(), SmallBoldFont()), "LabelInf", 8, 456, 321, 39);
-    LabelInf->setWordWrap(true);
+    status_line_ = Place(BorderedLabel(f, QString(), SmallBoldFont()), "LabelInf", 8, 456, 321, 39);
+    status_line_->setWordWrap(true);
     // Its text turns red for the warning while its border stays as it is: the text takes a
     // colour role of its own.
-    LabelInf->setForegroundRole(QPalette::Text);
-    SetTextColour(*LabelInf, Qt::black);
+    status_line_->setForegroundRole(QPalette::Text);
+    SetTextColour(*status_line_, Qt::black);
 }
 
-QLabel* MainForm::NewLabKn(int i) {
+QLabel* MainForm::NewButtonLabel(int i) {
     auto* l = TransparentLabel(this, QString(), SmallBoldFont());
     l->setObjectName(Element("LabKn", i));
     l->resize(49, 18);
@@ -366,8 +377,8 @@ QLabel* MainForm::NewLabKn(int i) {
     // The label's right end lies under its lamp: the name must end before it. Element 0 is
     // fitted with its lamp beside it (FitTexts); the others, made without theirs yet, take its
     // font, as they take its size.
-    if (i > 0 && LabKn[0] != nullptr) {
-        l->setFont(LabKn[0]->font());
+    if (i > 0 && button_labels_[0] != nullptr) {
+        l->setFont(button_labels_[0]->font());
     } else {
         FitFont(*l, PadButtonTexts());
     }
@@ -375,7 +386,7 @@ QLabel* MainForm::NewLabKn(int i) {
     return l;
 }
 
-Lamp* MainForm::NewLabKS(int i) {
+Lamp* MainForm::NewButtonLamp(int i) {
     auto* l = new Lamp(this);
     l->setObjectName(Element("LabKS", i));
     l->resize(17, 17);
@@ -383,7 +394,7 @@ Lamp* MainForm::NewLabKS(int i) {
     return l;
 }
 
-KeyBox* MainForm::NewTextK(int i) {
+KeyBox* MainForm::NewButtonKeyBox(int i) {
     auto* k = NewKeyBox(this);
     k->resize(41, 18);
     k->hide();
@@ -391,7 +402,7 @@ KeyBox* MainForm::NewTextK(int i) {
     return k;
 }
 
-QCheckBox* MainForm::NewCheckAT(int i) {
+QCheckBox* MainForm::NewButtonAutoBox(int i) {
     auto* c = NewCheck(this, QCoreApplication::translate("quillom::MainForm", "自动"));
     c->resize(49, 17);
     FitFont(*c, {c->text()});
@@ -401,8 +412,8 @@ QCheckBox* MainForm::NewCheckAT(int i) {
 }
 
 void MainForm::BuildGrid() {
-    Shape6 = Place(new ShapeWidget(this, ShapeWidget::Kind::Rectangle, Qt::black), "Shape6", 360,
-                   48, 361, 465);
+    grid_border_ = Place(new ShapeWidget(this, ShapeWidget::Kind::Rectangle, Qt::black), "Shape6",
+                         360, 48, 361, 465);
     VLine(this, "Line3", 536, 48, 512, Qt::black);
     HLine(this, "Line7", 480, 360, 720, Qt::black);
 
@@ -411,62 +422,63 @@ void MainForm::BuildGrid() {
     const int right_x[4] = {552, 592, 616, 664};
     for (int i = 0; i < 2; ++i) {
         const int* x = i == 0 ? left_x : right_x;
-        LabKn[i] = NewLabKn(i);
-        LabKn[i]->setText(PadButtonText(i + 1));
-        LabKn[i]->move(x[0], 56);
-        LabKS[i] = NewLabKS(i);
-        LabKS[i]->move(x[1], 56);
-        TextK[i] = NewTextK(i);
-        TextK[i]->move(x[2], 56);
-        CheckAT[i] = NewCheckAT(i);
-        CheckAT[i]->move(x[3], 56);
-        LabKn[i]->show();
-        LabKS[i]->show();
-        TextK[i]->show();
-        CheckAT[i]->show();
+        button_labels_[i] = NewButtonLabel(i);
+        button_labels_[i]->setText(PadButtonText(i + 1));
+        button_labels_[i]->move(x[0], 56);
+        button_lamps_[i] = NewButtonLamp(i);
+        button_lamps_[i]->move(x[1], 56);
+        button_key_boxes_[i] = NewButtonKeyBox(i);
+        button_key_boxes_[i]->move(x[2], 56);
+        button_auto_boxes_[i] = NewButtonAutoBox(i);
+        button_auto_boxes_[i]->move(x[3], 56);
+        button_labels_[i]->show();
+        button_lamps_[i]->show();
+        button_key_boxes_[i]->show();
+        button_auto_boxes_[i]->show();
     }
 
-    LabKn2 =
+    trigger1_label_ =
         Place(TransparentLabel(this, QCoreApplication::translate("quillom::MainForm", "其他键1"),
                                SmallBoldFont()),
               "LabKn2", 368, 488, 49, 18);
-    LabKS2 = Place(new Lamp(this), "LabKS2", 424, 488, 17, 17);
-    TextK2 = Place(NewKeyBox(this), 448, 488, 41, 18);
-    LabKn3 =
+    trigger1_lamp_ = Place(new Lamp(this), "LabKS2", 424, 488, 17, 17);
+    trigger1_key_box_ = Place(NewKeyBox(this), 448, 488, 41, 18);
+    trigger2_label_ =
         Place(TransparentLabel(this, QCoreApplication::translate("quillom::MainForm", "其他键2"),
                                SmallBoldFont()),
               "LabKn3", 560, 488, 49, 18);
-    LabKS3 = Place(new Lamp(this), "LabKS3", 616, 488, 17, 17);
-    TextK3 = Place(NewKeyBox(this), 640, 488, 41, 18);
-    CommandClear =
+    trigger2_lamp_ = Place(new Lamp(this), "LabKS3", 616, 488, 17, 17);
+    trigger2_key_box_ = Place(NewKeyBox(this), 640, 488, 41, 18);
+    clear_button_ =
         Place(Button(this, QCoreApplication::translate("quillom::MainForm", "清空自定设置")), 368,
               520, 105, 25);
-    CommandDef = Place(Button(this, QCoreApplication::translate("quillom::MainForm", "恢复默认")),
-                       512, 520, 73, 25);
-    CommandSave = Place(Button(this, QCoreApplication::translate("quillom::MainForm", "保存设置")),
-                        632, 520, 73, 25);
+    defaults_button_ =
+        Place(Button(this, QCoreApplication::translate("quillom::MainForm", "恢复默认")), 512, 520,
+              73, 25);
+    save_button_ = Place(Button(this, QCoreApplication::translate("quillom::MainForm", "保存设置")),
+                         632, 520, 73, 25);
 }
 
 void MainForm::BuildPrompt() {
-    Picture3 = Place(new QFrame(this), "Picture3", 728, 184, 625, 145);
-    Picture3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Picture3->setLineWidth(2);
-    Picture3->setAutoFillBackground(true);
-    QPalette p = Picture3->palette();
+    binding_prompt_ = Place(new QFrame(this), "Picture3", 728, 184, 625, 145);
+    binding_prompt_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    binding_prompt_->setLineWidth(2);
+    binding_prompt_->setAutoFillBackground(true);
+    QPalette p = binding_prompt_->palette();
     p.setColor(QPalette::Window, kPromptYellow);
-    Picture3->setPalette(p);
+    binding_prompt_->setPalette(p);
     // Places inside the prompt count from the inside of its border.
-    const QPoint inside = Picture3->contentsRect().topLeft();
-    Label9 = Place(new ClickLabel(U("×"), Picture3), 603, 1, 17, 16, inside);
-    Label9->setFont(SongTiCloseMark());
-    Label9->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Label9->setLineWidth(1);
-    Label9->setAlignment(Qt::AlignCenter);
-    FillWithWindowColour(Label9);
-    LabelTs = Place(new QLabel(Picture3), "LabelTs", 104, 56, 369, 25, inside);
-    LabelTs->setFont(YaHei(12, true));
-    LabelTs->setAlignment(Qt::AlignCenter);
-    Picture3->hide();
+    const QPoint inside = binding_prompt_->contentsRect().topLeft();
+    prompt_close_mark_ = Place(new ClickLabel(U("×"), binding_prompt_), 603, 1, 17, 16, inside);
+    prompt_close_mark_->setFont(SongTiCloseMark());
+    prompt_close_mark_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    prompt_close_mark_->setLineWidth(1);
+    prompt_close_mark_->setAlignment(Qt::AlignCenter);
+    FillWithWindowColour(prompt_close_mark_);
+    prompt_text_ = Place(new QLabel(binding_prompt_), "LabelTs", 104, 56, 369, 25, inside);
+    prompt_text_->setFont(YaHei(12, true));
+    prompt_text_->setAlignment(Qt::AlignCenter);
+    binding_prompt_->hide();
 }
 
 void MainForm::ConnectHandlers() {
@@ -477,7 +489,7 @@ void MainForm::ConnectHandlers() {
             BindControl(row, BoundControl(row, 0), 0);
         }
     }
-    connect(ComboJoy, &QComboBox::activated, this, &MainForm::PickPad);
+    connect(pad_list_, &QComboBox::activated, this, &MainForm::PickPad);
 }
 
 } // namespace quillom

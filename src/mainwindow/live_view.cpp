@@ -65,12 +65,12 @@ bool MainForm::LampsShown(const MapperState& s) const {
 
 bool MainForm::SticksShown(const MapperState& s, const StickReading& left,
                            const StickReading& right) const {
-    const auto r = RoundToInt32(Picture1->InnerHeight() / 2.0);
+    const auto r = RoundToInt32(left_stick_preview_->InnerHeight() / 2.0);
     if (!r) {
         return true; // nothing is drawn on such a surface
     }
-    return Picture1->CurrentDrawing() == StickDrawing(left, !s.RightStickMoves, *r) &&
-           Picture2->CurrentDrawing() == StickDrawing(right, s.RightStickMoves, *r);
+    return left_stick_preview_->CurrentDrawing() == StickDrawing(left, !s.RightStickMoves, *r) &&
+           right_stick_preview_->CurrentDrawing() == StickDrawing(right, s.RightStickMoves, *r);
 }
 
 void MainForm::ShowPadState() {
@@ -111,23 +111,23 @@ void MainForm::ShowLamps() {
     lamps_lit_ = lit;
     auto on = [lit](int bit) { return ((lit >> bit) & 1) != 0; };
     for (int k = 1; k <= kPadButtons; ++k) {
-        LabKS[k - 1]->SetBackColour(on(k - 1) ? kOn : kButtonOff);
+        button_lamps_[k - 1]->SetBackColour(on(k - 1) ? kOn : kButtonOff);
     }
     for (int i = 1; i <= 4; ++i) {
-        Shapepov[i]->SetFillColour(on(31 + i) ? kOn : kPovOff);
+        dpad_lamps_[i]->SetFillColour(on(31 + i) ? kOn : kPovOff);
     }
-    LabKS2->SetBackColour(on(36) ? kOn : kButtonOff);
-    LabKS3->SetBackColour(on(37) ? kOn : kButtonOff);
+    trigger1_lamp_->SetBackColour(on(36) ? kOn : kButtonOff);
+    trigger2_lamp_->SetBackColour(on(37) ? kOn : kButtonOff);
 }
 
 void MainForm::DrawStickPreviews(const StickReading& left, const StickReading& right) {
     // Both surfaces have the same size; r is half the inner height, halves to even.
-    const auto r = RoundToInt32(Picture1->InnerHeight() / 2.0);
+    const auto r = RoundToInt32(left_stick_preview_->InnerHeight() / 2.0);
     if (!r) {
         return;
     }
-    Picture1->SetDrawing(StickDrawing(left, !s_.RightStickMoves, *r));
-    Picture2->SetDrawing(StickDrawing(right, s_.RightStickMoves, *r));
+    left_stick_preview_->SetDrawing(StickDrawing(left, !s_.RightStickMoves, *r));
+    right_stick_preview_->SetDrawing(StickDrawing(right, s_.RightStickMoves, *r));
 }
 
 } // namespace quillom

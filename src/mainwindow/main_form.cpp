@@ -96,8 +96,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
 
     BuildDesign();
     MakeTimers();
-    rest_ =
-        std::make_unique<TickRest>(s_, host_, *TimerMain, *TimerMouseKey, *this, setup.timers_run);
+    rest_ = std::make_unique<TickRest>(s_, host_, *main_tick_timer_, *holds_timer_, *this,
+                                       setup.timers_run);
     ConnectHandlers();
     RunStartup();
     // The stick drawings repaint on every tick while a stick moves, and before each paint Qt
@@ -105,17 +105,18 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     // that covers it. Nothing overlaps either (the binding prompt raises itself when it
     // opens), so stacking them last changes nothing on the screen and cuts that walk from the
     // whole grid to nothing.
-    Frame1->raise();
-    Picture1->raise();
-    Picture2->raise();
+    move_attack_frame_->raise();
+    left_stick_preview_->raise();
+    right_stick_preview_->raise();
     PaintClock& paint_clock =
         setup.paint_clock != nullptr ? *setup.paint_clock : SystemPaintClock();
-    Picture1->SetFrameInterval(setup.stick_frame_ms, paint_clock);
-    Picture2->SetFrameInterval(setup.stick_frame_ms, paint_clock);
+    left_stick_preview_->SetFrameInterval(setup.stick_frame_ms, paint_clock);
+    right_stick_preview_->SetFrameInterval(setup.stick_frame_ms, paint_clock);
     frame_ms_ = setup.stick_frame_ms;
     paint_clock_ = &paint_clock;
     if (setup.timers_run) {
-        for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
+        for (FormTimer* t : {main_tick_timer_, holds_timer_, centre_tracking_timer_,
+                             game_detection_timer_, prompt_poll_timer_}) {
             t->Run();
         }
         // Whatever the events handled changed wakes sleeping ticks before the loop sleeps.
@@ -167,27 +168,29 @@ void MainForm::SetWidthTwips(int twips) {
 }
 
 void MainForm::MakeTimers() {
-    TimerMain = new FormTimer(this, "TimerMain", 5, true, [this] { RunMainTick(); });
-    TimerMouseKey = new FormTimer(this, "TimerMouseKey", 50, true, [this] { RunHolds(); });
-    Timer1 = new FormTimer(this, "Timer1", 2000, true, [this] { TrackCentre(s_, host_); });
-    Timer2 = new FormTimer(this, "Timer2", 2000, true, [this] { RunGameDetection(); });
-    TimerBD = new FormTimer(this, "TimerBD", 20, false, [this] { PollBindingPrompt(); });
+    main_tick_timer_ = new FormTimer(this, "TimerMain", 5, true, [this] { RunMainTick(); });
+    holds_timer_ = new FormTimer(this, "TimerMouseKey", 50, true, [this] { RunHolds(); });
+    centre_tracking_timer_ =
+        new FormTimer(this, "Timer1", 2000, true, [this] { TrackCentre(s_, host_); });
+    game_detection_timer_ =
+        new FormTimer(this, "Timer2", 2000, true, [this] { RunGameDetection(); });
+    prompt_poll_timer_ = new FormTimer(this, "TimerBD", 20, false, [this] { PollBindingPrompt(); });
 }
 
 FormTimer& MainForm::TimerRef(TimerId id) {
     switch (id) {
-    case TimerId::TimerMain:
-        return *TimerMain;
-    case TimerId::TimerMouseKey:
-        return *TimerMouseKey;
-    case TimerId::Timer1:
-        return *Timer1;
-    case TimerId::Timer2:
-        return *Timer2;
-    case TimerId::TimerBD:
+    case TimerId::kMainTick:
+        return *main_tick_timer_;
+    case TimerId::kHolds:
+        return *holds_timer_;
+    case TimerId::kCentreTracking:
+        return *centre_tracking_timer_;
+    case TimerId::kGameDetection:
+        return *game_detection_timer_;
+    case TimerId::kPromptPoll:
         break;
     }
-    return *TimerBD;
+    return *prompt_poll_timer_;
 }
 
 const FormTimer& MainForm::Timer(TimerId id) const {
@@ -218,7 +221,7 @@ void MainForm::RunStartup() {
     });
     // The axis constants, MouseSpeed from its bar, no pad; the sample is prepared here too,
     // which nothing before the defaults reads.
-    RunStartupStep([this] { ApplyStartupValues(s_, HScrollMouseSpeed->value()); });
+    RunStartupStep([this] { ApplyStartupValues(s_, mouse_speed_bar_->value()); });
     for (int i = 2; i < kPadButtons; ++i) {
         CreateGridEntry(i);
     }
@@ -229,24 +232,24 @@ void MainForm::RunStartup() {
         (void)profile_.Load(s_);
     });
     RunStartupStep([this] { ShowProfile(); });
-    RunStartupStep([this] { ShowBarValue(*HScrollMouseSpeed); });
+    RunStartupStep([this] { ShowBarValue(*mouse_speed_bar_); });
     RunStartupStep([this] {
-        Picture3->move(50, 220);
-        Picture3->hide();
+        binding_prompt_->move(50, 220);
+        binding_prompt_->hide();
     });
     RunStartupStep([this] { TrackCentre(s_, host_); });
     RunStartupStep([this] { DetectPads(); });
 }
 
 void MainForm::CreateGridEntry(int i) {
-    RunStartupStep([this, i] { LabKn[i] = NewLabKn(i); });
-    RunStartupStep([this, i] { LabKS[i] = NewLabKS(i); });
-    RunStartupStep([this, i] { TextK[i] = NewTextK(i); });
-    RunStartupStep([this, i] { CheckAT[i] = NewCheckAT(i); });
+    RunStartupStep([this, i] { button_labels_[i] = NewButtonLabel(i); });
+    RunStartupStep([this, i] { button_lamps_[i] = NewButtonLamp(i); });
+    RunStartupStep([this, i] { button_key_boxes_[i] = NewButtonKeyBox(i); });
+    RunStartupStep([this, i] { button_auto_boxes_[i] = NewButtonAutoBox(i); });
     // Each element lies one grid line below element i - 2 of its array.
     RunStartupStep([this, i] {
-        QLabel* above = Existing(LabKn[i - 2], "LabKn", i - 2);
-        QLabel* label = Existing(LabKn[i], "LabKn", i);
+        QLabel* above = Existing(button_labels_[i - 2], "LabKn", i - 2);
+        QLabel* label = Existing(button_labels_[i], "LabKn", i);
         label->move(above->x(), label->y());
         label->setText(PadButtonText(i + 1));
         label->move(label->x(), above->y() + kGridLineStep);
@@ -259,13 +262,13 @@ void MainForm::CreateGridEntry(int i) {
             element->move(element->x(), above->y() + kGridLineStep);
         });
     };
-    below(LabKS, "LabKS");
-    below(TextK, "TextK");
-    below(CheckAT, "CheckAT");
-    RunStartupStep([this, i] { Existing(LabKn[i], "LabKn", i)->show(); });
-    RunStartupStep([this, i] { Existing(LabKS[i], "LabKS", i)->show(); });
-    RunStartupStep([this, i] { Existing(TextK[i], "TextK", i)->show(); });
-    RunStartupStep([this, i] { Existing(CheckAT[i], "CheckAT", i)->show(); });
+    below(button_lamps_, "LabKS");
+    below(button_key_boxes_, "TextK");
+    below(button_auto_boxes_, "CheckAT");
+    RunStartupStep([this, i] { Existing(button_labels_[i], "LabKn", i)->show(); });
+    RunStartupStep([this, i] { Existing(button_lamps_[i], "LabKS", i)->show(); });
+    RunStartupStep([this, i] { Existing(button_key_boxes_[i], "TextK", i)->show(); });
+    RunStartupStep([this, i] { Existing(button_auto_boxes_[i], "CheckAT", i)->show(); });
 }
 
 void MainForm::SaveProfile() {
@@ -284,7 +287,7 @@ void MainForm::RestoreDefaultProfile() {
     ShowProfile();
     // The defaults lock the cursor again. Once the lock label has told a state it tells the
     // restored one; before the first toggle it keeps its neutral design caption.
-    if (LabelMsST->text() != LockCaptionText()) {
+    if (mouse_lock_label_->text() != LockCaptionText()) {
         ShowLockState();
     }
 }
@@ -340,7 +343,8 @@ void MainForm::EndProgram() {
         return;
     }
     ended_ = true;
-    for (FormTimer* t : {TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD}) {
+    for (FormTimer* t : {main_tick_timer_, holds_timer_, centre_tracking_timer_,
+                         game_detection_timer_, prompt_poll_timer_}) {
         t->SetEnabled(false);
     }
     rest_->End();

@@ -86,7 +86,15 @@ public:
     // About one frame of a 60 Hz display.
     static constexpr int kDisplayFrameMs = 16;
 
-    enum class TimerId { TimerMain, TimerMouseKey, Timer1, Timer2, TimerBD };
+    // The five timers; their design names (objectName) in the same order are TimerMain,
+    // TimerMouseKey, Timer1, Timer2 and TimerBD.
+    enum class TimerId {
+        kMainTick,       // 5 ms: the main tick
+        kHolds,          // 50 ms: the follow-key and auto-attack holds
+        kCentreTracking, // 2 s: the centre tracking, until the set-centre chord
+        kGameDetection,  // 2 s: the game detection and the status line
+        kPromptPoll,     // 20 ms: the binding prompt's poll, while it is open
+    };
 
     // The kinds of control the binding table holds.
     enum class ControlKind : uint8_t {
@@ -124,7 +132,7 @@ public:
     bool SetBarValue(QScrollBar* bar, int64_t value);
     // The pad list rebuilt, and the current or first pad selected.
     void DetectPads();
-    // The user picks entry `index` of ComboJoy; SelectPad runs.
+    // The user picks entry `index` of the pad list (ComboJoy); SelectPad runs.
     void PickPad(int index);
     // The selected entry's pad becomes the polled pad; its trigger rests are captured.
     void SelectPad();
@@ -196,10 +204,10 @@ private:
     void BuildFrame();
     void BuildGrid();
     void BuildPrompt();
-    QLabel* NewLabKn(int i);
-    Lamp* NewLabKS(int i);
-    KeyBox* NewTextK(int i);
-    QCheckBox* NewCheckAT(int i);
+    QLabel* NewButtonLabel(int i);
+    Lamp* NewButtonLamp(int i);
+    KeyBox* NewButtonKeyBox(int i);
+    QCheckBox* NewButtonAutoBox(int i);
     void ConnectHandlers();
 
     // bindings.cpp: one row for each control that stands for a field of MapperState or that
@@ -280,77 +288,78 @@ private:
     std::optional<int64_t> last_lamps_ms_;
     bool lamps_wake_pending_ = false;
 
-    // --- Controls, by their design names ---------------------------------------------------
-    // Those in the binding table take their names from it.
+    // --- Controls --------------------------------------------------------------------------
+    // Each keeps its design name as its objectName (beside it here), which the binding table,
+    // the replay tool and the traces use; those in the binding table are named by it.
     // Top strip.
-    QLabel* Label3 = nullptr;
-    QComboBox* ComboJoy = nullptr;
-    QPushButton* Command3 = nullptr;
-    QPushButton* Command4 = nullptr;
-    QLabel* Label8 = nullptr;
-    // Frame1 and its contents.
-    FrameBox* Frame1 = nullptr;
-    QRadioButton* Option1 = nullptr;
-    QRadioButton* Option2 = nullptr;
-    StickPreview* Picture1 = nullptr;
-    StickPreview* Picture2 = nullptr;
-    QCheckBox* CheckZ1 = nullptr;
-    QCheckBox* CheckZ2 = nullptr;
-    QCheckBox* CheckRU = nullptr;
-    QLabel* Label4 = nullptr;
-    KeyBox* TextKup = nullptr;
-    std::array<ShapeWidget*, 5> Shapepov{}; // 1..4; element 0 unused
-    ShapeWidget* Shape3 = nullptr;
-    KeyBox* TextkLeft = nullptr;
-    KeyBox* TextkRight = nullptr;
-    QLabel* LabelMsST = nullptr;
-    KeyBox* TextKdown = nullptr;
-    QCheckBox* CheckSZYD = nullptr;
-    QLabel* Label2 = nullptr;
-    KeyBox* TextKeyGS = nullptr;
-    KeyBox* TextKeyCX = nullptr;
-    QPushButton* Command1 = nullptr;
-    QLabel* Label5 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QLabel* Label6 = nullptr;
-    QCheckBox* CheckYc = nullptr;
-    QCheckBox* CheckAutoa = nullptr;
-    QCheckBox* CheckMouseHide = nullptr;
-    QLabel* Label1 = nullptr;
-    QScrollBar* HScrollMouseSpeed = nullptr;
-    QLineEdit* TextMsPeed = nullptr;
-    QLabel* Label10 = nullptr;
-    QScrollBar* HScrollWaklL = nullptr;
-    QLineEdit* TextWalkL = nullptr;
-    QLabel* Label7 = nullptr;
-    QScrollBar* HScroll1 = nullptr;
-    QLineEdit* TextGjjl = nullptr;
-    QLabel* LabelInf = nullptr;
-    // The binding grid.
-    ShapeWidget* Shape6 = nullptr;
-    std::array<QLabel*, kPadButtons> LabKn{};
-    std::array<Lamp*, kPadButtons> LabKS{};
-    std::array<KeyBox*, kPadButtons> TextK{};
-    std::array<QCheckBox*, kPadButtons> CheckAT{};
-    QLabel* LabKn2 = nullptr;
-    Lamp* LabKS2 = nullptr;
-    KeyBox* TextK2 = nullptr;
-    QLabel* LabKn3 = nullptr;
-    Lamp* LabKS3 = nullptr;
-    KeyBox* TextK3 = nullptr;
-    QPushButton* CommandClear = nullptr;
-    QPushButton* CommandDef = nullptr;
-    QPushButton* CommandSave = nullptr;
-    // The binding prompt.
-    QFrame* Picture3 = nullptr;
-    ClickLabel* Label9 = nullptr;
-    QLabel* LabelTs = nullptr;
+    QLabel* pad_list_caption_ = nullptr;        // Label3
+    QComboBox* pad_list_ = nullptr;             // ComboJoy
+    QPushButton* detect_pads_button_ = nullptr; // Command3
+    QPushButton* help_button_ = nullptr;        // Command4
+    QLabel* grid_caption_ = nullptr;            // Label8
+    // The frame of the stick and mouse settings, and its contents.
+    FrameBox* move_attack_frame_ = nullptr;            // Frame1
+    QRadioButton* left_stick_moves_option_ = nullptr;  // Option1
+    QRadioButton* right_stick_moves_option_ = nullptr; // Option2
+    StickPreview* left_stick_preview_ = nullptr;       // Picture1
+    StickPreview* right_stick_preview_ = nullptr;      // Picture2
+    QCheckBox* swap_left_axes_box_ = nullptr;          // CheckZ1
+    QCheckBox* swap_right_axes_box_ = nullptr;         // CheckZ2
+    QCheckBox* extended_axis_box_ = nullptr;           // CheckRU
+    QLabel* stick_roles_label_ = nullptr;              // Label4
+    KeyBox* dpad_up_key_box_ = nullptr;                // TextKup
+    std::array<ShapeWidget*, 5> dpad_lamps_{};         // Shapepov: 1..4, element 0 unused
+    ShapeWidget* dpad_centre_ = nullptr;               // Shape3
+    KeyBox* dpad_left_key_box_ = nullptr;              // TextkLeft
+    KeyBox* dpad_right_key_box_ = nullptr;             // TextkRight
+    QLabel* mouse_lock_label_ = nullptr;               // LabelMsST
+    KeyBox* dpad_down_key_box_ = nullptr;              // TextKdown
+    QCheckBox* dpad_moves_box_ = nullptr;              // CheckSZYD
+    QLabel* follow_key_caption_ = nullptr;             // Label2
+    KeyBox* follow_key_box_ = nullptr;                 // TextKeyGS
+    KeyBox* spare_key_box_ = nullptr;                  // TextKeyCX
+    QPushButton* left_click_button_ = nullptr;         // Command1
+    QLabel* left_click_caption_ = nullptr;             // Label5
+    QPushButton* right_click_button_ = nullptr;        // Command2
+    QLabel* right_click_caption_ = nullptr;            // Label6
+    QCheckBox* ranged_mode_box_ = nullptr;             // CheckYc
+    QCheckBox* stick_auto_attack_box_ = nullptr;       // CheckAutoa
+    QCheckBox* simulate_always_box_ = nullptr;         // CheckMouseHide
+    QLabel* mouse_speed_caption_ = nullptr;            // Label1
+    QScrollBar* mouse_speed_bar_ = nullptr;            // HScrollMouseSpeed
+    QLineEdit* mouse_speed_value_ = nullptr;           // TextMsPeed
+    QLabel* walk_radius_caption_ = nullptr;            // Label10
+    QScrollBar* walk_radius_bar_ = nullptr;            // HScrollWaklL
+    QLineEdit* walk_radius_value_ = nullptr;           // TextWalkL
+    QLabel* attack_percent_caption_ = nullptr;         // Label7
+    QScrollBar* attack_percent_bar_ = nullptr;         // HScroll1
+    QLineEdit* attack_percent_value_ = nullptr;        // TextGjjl
+    QLabel* status_line_ = nullptr;                    // LabelInf
+    // The binding grid: element i of each array is pad button i + 1.
+    ShapeWidget* grid_border_ = nullptr;                      // Shape6
+    std::array<QLabel*, kPadButtons> button_labels_{};        // LabKn
+    std::array<Lamp*, kPadButtons> button_lamps_{};           // LabKS
+    std::array<KeyBox*, kPadButtons> button_key_boxes_{};     // TextK
+    std::array<QCheckBox*, kPadButtons> button_auto_boxes_{}; // CheckAT
+    QLabel* trigger1_label_ = nullptr;                        // LabKn2
+    Lamp* trigger1_lamp_ = nullptr;                           // LabKS2
+    KeyBox* trigger1_key_box_ = nullptr;                      // TextK2
+    QLabel* trigger2_label_ = nullptr;                        // LabKn3
+    Lamp* trigger2_lamp_ = nullptr;                           // LabKS3
+    KeyBox* trigger2_key_box_ = nullptr;                      // TextK3
+    QPushButton* clear_button_ = nullptr;                     // CommandClear
+    QPushButton* defaults_button_ = nullptr;                  // CommandDef
+    QPushButton* save_button_ = nullptr;                      // CommandSave
+    // The mouse-button binding prompt.
+    QFrame* binding_prompt_ = nullptr;        // Picture3
+    ClickLabel* prompt_close_mark_ = nullptr; // Label9
+    QLabel* prompt_text_ = nullptr;           // LabelTs
     // Timers.
-    FormTimer* TimerMain = nullptr;
-    FormTimer* TimerMouseKey = nullptr;
-    FormTimer* Timer1 = nullptr;
-    FormTimer* Timer2 = nullptr;
-    FormTimer* TimerBD = nullptr;
+    FormTimer* main_tick_timer_ = nullptr;       // TimerMain
+    FormTimer* holds_timer_ = nullptr;           // TimerMouseKey
+    FormTimer* centre_tracking_timer_ = nullptr; // Timer1
+    FormTimer* game_detection_timer_ = nullptr;  // Timer2
+    FormTimer* prompt_poll_timer_ = nullptr;     // TimerBD
 };
 
 } // namespace quillom

@@ -138,7 +138,7 @@ void MainForm::OptionSelected(const Binding& row) {
 }
 
 void MainForm::ShowStickRoles() {
-    Label4->setText(StickRolesText(s_.RightStickMoves));
+    stick_roles_label_->setText(StickRolesText(s_.RightStickMoves));
 }
 
 void MainForm::SimulateAlwaysChanged() {
@@ -146,14 +146,14 @@ void MainForm::SimulateAlwaysChanged() {
     // the status line follow at the next game detection.
     if (s_.SimulateAlways) {
         s_.SimulationOn = true;
-        LabelInf->setText(SimulationOnText());
+        status_line_->setText(SimulationOnText());
     }
 }
 
 void MainForm::DpadMovesChanged() {
     // The D-pad-down key box and the lock label share one place.
-    TextKdown->setVisible(s_.DpadMoves);
-    LabelMsST->setVisible(!s_.DpadMoves);
+    dpad_down_key_box_->setVisible(s_.DpadMoves);
+    mouse_lock_label_->setVisible(!s_.DpadMoves);
 }
 
 void MainForm::FieldChanged(const FieldMember& field) {
@@ -164,7 +164,7 @@ void MainForm::FieldChanged(const FieldMember& field) {
     if (field == FieldMember(&MapperState::CentreTracked)) {
         // Centre tracking ends for the rest of the run.
         if (!s_.CentreTracked) {
-            Timer1->SetEnabled(false);
+            centre_tracking_timer_->SetEnabled(false);
         }
         return;
     }
@@ -176,7 +176,7 @@ void MainForm::FieldChanged(const FieldMember& field) {
 }
 
 void MainForm::ShowLockState() {
-    LabelMsST->setText(LockStateText(s_.MouseLocked));
+    mouse_lock_label_->setText(LockStateText(s_.MouseLocked));
 }
 
 } // namespace quillom

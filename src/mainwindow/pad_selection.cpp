@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pad selection: the pads answering at joystick ids 0 to 3 listed in ComboJoy, and the chosen
+// Pad selection: the pads answering at joystick ids 0 to 3 listed in the pad list, and the chosen
 // one made the polled pad with its trigger rest values.
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,26 +16,26 @@ constexpr uint32_t kPadIdsTried = 4;
 }
 
 void MainForm::DetectPads() {
-    ComboJoy->clear();
+    pad_list_->clear();
     for (uint32_t id = 0; id < kPadIdsTried; ++id) {
         JoyInfo scratch;
         if (host_.joyGetPos(id, scratch) == kJoyNoError) {
-            ComboJoy->addItem(
+            pad_list_->addItem(
                 QCoreApplication::translate("quillom::MainForm", "手柄%1").arg(id + 1), int(id));
         }
     }
     // The list selects its first entry by itself; the choice below is made here instead.
-    ComboJoy->setCurrentIndex(-1);
+    pad_list_->setCurrentIndex(-1);
     int index = -1;
     if (s_.PadId == kNoPad) {
-        if (ComboJoy->count() == 0) {
+        if (pad_list_->count() == 0) {
             return;
         }
         index = 0;
     } else {
         // The current pad, if it still answers; otherwise nothing is selected and PadId stays,
         // but what the pad held is let go: no pad is chosen any more.
-        index = ComboJoy->findData(int(s_.PadId));
+        index = pad_list_->findData(int(s_.PadId));
         if (index < 0) {
             ReleaseHeldOutputs(s_, host_);
             return;
@@ -45,15 +45,15 @@ void MainForm::DetectPads() {
 }
 
 void MainForm::PickPad(int index) {
-    if (index < 0 || index >= ComboJoy->count()) {
+    if (index < 0 || index >= pad_list_->count()) {
         return;
     }
-    ComboJoy->setCurrentIndex(index);
+    pad_list_->setCurrentIndex(index);
     SelectPad();
 }
 
 void MainForm::SelectPad() {
-    const QVariant id = ComboJoy->currentData();
+    const QVariant id = pad_list_->currentData();
     if (!id.isValid()) {
         return;
     }

@@ -17,17 +17,17 @@ namespace quillom {
 
 // The caption of a button or a grid label for pad button `n`: "按键" and the number.
 QString PadButtonText(int64_t n);
-// Label4: which stick moves and which aims.
+// The stick roles label (Label4): which stick moves and which aims.
 QString StickRolesText(bool right_stick_moves);
-// LabelMsST: the caption at start, then the lock state.
+// The lock label (LabelMsST): its caption at start, then the lock state.
 QString LockCaptionText();
 QString LockStateText(bool locked);
-// LabelInf: the status line, with the warning put in front while the sticks are not live.
+// The status line (LabelInf), with the warning put in front while the sticks are not live.
 QString WaitingText();
 QString ForcedOnText();
 QString SimulationOnText();
 QString SticksNotLiveText();
-// LabelTs: the binding prompt for the left (1) or right (2) mouse button.
+// The binding prompt's text (LabelTs) for the left (1) or right (2) mouse button.
 QString PromptText(int32_t which);
 
 // The name a key box shows for `code`: the key-name table's, or its English one while the

@@ -36,7 +36,7 @@ TEST_F(DesktopSessionEnd, ReleasesThenSavesWithoutAQuestion) {
     Start();
     ASSERT_TRUE(state.SimulationOn);
     host.PadReading(0).dwButtons = 0b1;
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     ASSERT_EQ(host.Log(), std::vector<HostEvent>{HostEvent::KeyDown(49)});
     host.ClearLog();
     // A change the file does not have yet.
@@ -209,7 +209,7 @@ TEST_F(SignalledClose, ASignalClosesTheWindowWithoutAQuestion) {
     host.PlugPad(0, RestingPadReading());
     Start();
     host.PadReading(0).dwButtons = 0b1;
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     host.ClearLog();
     CloseOnTerminationSignals(*qobject_cast<QApplication*>(QCoreApplication::instance()), *form);
     raise(SIGTERM);

@@ -392,12 +392,12 @@ TEST_F(WaylandSession, APadKeyPressReachesAnXClient) {
     }
     // The pad was selected at start-up; output flows ("不进入游戏也模拟" is ticked by default).
     ASSERT_EQ(state_.PadId, 0);
-    form_->FireTimer(MainForm::TimerId::Timer2);
+    form_->FireTimer(MainForm::TimerId::kGameDetection);
     ASSERT_TRUE(state_.SimulationOn);
     constexpr KeyCode kKey1 = 10; // the key 1, bound to button 1 by default
 
     pad_->North(true);
-    form_->FireTimer(MainForm::TimerId::TimerMain);
+    form_->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_TRUE(witness_.KeyDown(kKey1));
     XEvent event;
     // The focused window gets the key; without a seat no window has the focus.
@@ -407,7 +407,7 @@ TEST_F(WaylandSession, APadKeyPressReachesAnXClient) {
     }
 
     pad_->North(false);
-    form_->FireTimer(MainForm::TimerId::TimerMain);
+    form_->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_FALSE(witness_.KeyDown(kKey1));
     if (g_seat) {
         ASSERT_TRUE(witness_.NextEvent(KeyRelease, event));

@@ -16,9 +16,10 @@ protected:
         r.dwButtons = buttons;
         r.dwButtonNumber = uint32_t(std::popcount(buttons));
     }
-    void Poll() { form->FireTimer(MainForm::TimerId::TimerBD); }
+    void Poll() { form->FireTimer(MainForm::TimerId::kPromptPoll); }
     bool Open() const {
-        return !Get("Picture3")->isHidden() && form->Timer(MainForm::TimerId::TimerBD).Enabled();
+        return !Get("Picture3")->isHidden() &&
+               form->Timer(MainForm::TimerId::kPromptPoll).Enabled();
     }
 };
 
@@ -103,7 +104,7 @@ TEST_F(BindingPrompt, AnUnpluggedPadLeavesTheLastReading) {
     host.PlugPad(0, RestingPadReading());
     Start();
     Press(0b10);
-    form->FireTimer(MainForm::TimerId::TimerMain); // the tick reads button 2
+    form->FireTimer(MainForm::TimerId::kMainTick); // the tick reads button 2
     host.UnplugPad(0);
     Press(0);
     QTest::mouseClick(Get("Command1"), Qt::LeftButton);

@@ -44,7 +44,7 @@ TEST_F(GameDetection, StatusFollowsTitleBoxAndSticks) {
         host.SetTitle(c.title);
         Get<QCheckBox>("CheckMouseHide")->setChecked(c.ticked);
         state.AnalogMode = c.analog;
-        form->FireTimer(MainForm::TimerId::Timer2);
+        form->FireTimer(MainForm::TimerId::kGameDetection);
         EXPECT_EQ(state.SimulationOn, c.simulation);
         auto* label = Get<QLabel>("LabelInf");
         EXPECT_EQ(label->text().toStdString(), c.text);
@@ -55,7 +55,7 @@ TEST_F(GameDetection, StatusFollowsTitleBoxAndSticks) {
 
 TEST_F(GameDetection, TheWarningIsRedButTheBorderIsNot) {
     Start();
-    form->FireTimer(MainForm::TimerId::Timer2);
+    form->FireTimer(MainForm::TimerId::kGameDetection);
     const QImage image = Get("LabelInf")->grab().toImage();
     EXPECT_EQ(image.pixelColor(0, 20), QColor(0, 0, 0));
     int red = 0;
@@ -73,28 +73,28 @@ TEST_F(GameDetection, TickingTheBoxShowsOnAtOnceAndTheNextStepCompletesIt) {
     lines[35] = "#FALSE#,#FALSE#,#FALSE#,#FALSE#,#TRUE#";
     WriteProfile(lines);
     Start();
-    form->FireTimer(MainForm::TimerId::Timer2);
+    form->FireTimer(MainForm::TimerId::kGameDetection);
     EXPECT_EQ(TextOf("LabelInf"), kWarning + std::string("模拟状态:等待中..."));
     QTest::mouseClick(Get("CheckMouseHide"), Qt::LeftButton);
     EXPECT_EQ(TextOf("LabelInf"), "模拟状态:开启");
     // The colour is left until the next step.
     EXPECT_EQ(TextColour(*Get("LabelInf")), QColor(255, 0, 0));
-    form->FireTimer(MainForm::TimerId::Timer2);
+    form->FireTimer(MainForm::TimerId::kGameDetection);
     EXPECT_EQ(TextOf("LabelInf"), kWarning + std::string("模拟状态:开启。"));
 }
 
 TEST_F(GameDetection, LiveSticksFromTheTickClearTheWarning) {
     host.PlugPad(0, RestingPadReading());
     Start();
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     ASSERT_TRUE(state.AnalogMode);
-    form->FireTimer(MainForm::TimerId::Timer2);
+    form->FireTimer(MainForm::TimerId::kGameDetection);
     EXPECT_EQ(TextOf("LabelInf"), "模拟状态:开启。");
     // A pad in digital mode reports 32511 on its axes.
     host.PadReading(0).dwXpos = 32511;
     host.PadReading(0).dwYpos = 32511;
-    form->FireTimer(MainForm::TimerId::TimerMain);
-    form->FireTimer(MainForm::TimerId::Timer2);
+    form->FireTimer(MainForm::TimerId::kMainTick);
+    form->FireTimer(MainForm::TimerId::kGameDetection);
     EXPECT_EQ(TextOf("LabelInf"), kWarning + std::string("模拟状态:开启。"));
 }
 
@@ -105,18 +105,18 @@ TEST_F(GameDetection, WhileTheGameIsAwayOutputStops) {
     WriteProfile(lines);
     Start();
     host.SetTitle("暗黑破壞神III");
-    form->FireTimer(MainForm::TimerId::Timer2);
+    form->FireTimer(MainForm::TimerId::kGameDetection);
     host.PadReading(0).dwButtons = 1;
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_EQ(host.Log(), std::vector<HostEvent>{HostEvent::KeyDown(49)});
     host.SetTitle("Quillom_V1.07");
-    form->FireTimer(MainForm::TimerId::Timer2);
+    form->FireTimer(MainForm::TimerId::kGameDetection);
     EXPECT_FALSE(state.SimulationOn);
     // The key is let go as output stops, not left down in the window now in front.
     EXPECT_EQ(host.Log(), (std::vector<HostEvent>{HostEvent::KeyDown(49), HostEvent::KeyUp(49)}));
     host.PadReading(0).dwButtons = 0;
-    form->FireTimer(MainForm::TimerId::TimerMain);
-    form->FireTimer(MainForm::TimerId::Timer2);
+    form->FireTimer(MainForm::TimerId::kMainTick);
+    form->FireTimer(MainForm::TimerId::kGameDetection);
     EXPECT_EQ(host.Log().size(), 2u);
 }
 

@@ -34,7 +34,7 @@ protected:
         Start();
     }
     JoyInfoEx& Pad() { return host.PadReading(0); }
-    void Tick() { form->FireTimer(MainForm::TimerId::TimerMain); }
+    void Tick() { form->FireTimer(MainForm::TimerId::kMainTick); }
     QColor LampColour(const std::string& name) { return Get<Lamp>(name)->BackColour(); }
     QColor PovColour(int i) {
         return Get<ShapeWidget>("Shapepov(" + std::to_string(i) + ")")->FillColour();

@@ -144,10 +144,10 @@ TEST_F(OptionControls, FieldsTheEngineChangedAreShown) {
     state.MouseLocked = false;
     form->FieldChanged(&MapperState::MouseLocked);
     EXPECT_EQ(TextOf("LabelMsST"), "鼠标已解锁");
-    EXPECT_TRUE(form->Timer(MainForm::TimerId::Timer1).Enabled());
+    EXPECT_TRUE(form->Timer(MainForm::TimerId::kCentreTracking).Enabled());
     state.CentreTracked = false;
     form->FieldChanged(&MapperState::CentreTracked);
-    EXPECT_FALSE(form->Timer(MainForm::TimerId::Timer1).Enabled());
+    EXPECT_FALSE(form->Timer(MainForm::TimerId::kCentreTracking).Enabled());
 }
 
 } // namespace

@@ -24,8 +24,8 @@ TEST_F(ProgramEnd, LetsGoOfWhatTheEngineLostTrackOf) {
     Start();
     host.PadReading(0).dwXpos = 49151;      // move stick right: the follow key
     host.PadReading(0).dwButtons = 0b10011; // buttons 1, 2 and 5 (the left click)
-    form->FireTimer(MainForm::TimerId::TimerMain);
-    form->FireTimer(MainForm::TimerId::TimerMouseKey);
+    form->FireTimer(MainForm::TimerId::kMainTick);
+    form->FireTimer(MainForm::TimerId::kHolds);
     ASSERT_EQ(host.Log(),
               (std::vector<HostEvent>{HostEvent::Cursor(1010, 500), HostEvent::KeyDown(49),
                                       HostEvent::KeyDown(50), HostEvent::Mouse(kMouseEventLeftDown),
@@ -49,7 +49,7 @@ TEST_F(ProgramEnd, AddsNothingWhenTheEngineKnewItAll) {
     host.PlugPad(0, RestingPadReading());
     Start();
     host.PadReading(0).dwButtons = 0b110001; // buttons 1, 5 and 6: a key and both clicks
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     host.ClearLog();
     form->CloseWithoutQuestion();
     EXPECT_EQ(host.Log(),

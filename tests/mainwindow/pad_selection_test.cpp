@@ -69,10 +69,10 @@ TEST_F(PadSelection, AnUnpluggedCurrentPadIsNotReplaced) {
     EXPECT_EQ(state.PadId, 1);
     // Its polls fail and nothing is sent until it answers again.
     host.PadReading(1).dwButtons = 1;
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_TRUE(host.Log().empty());
     host.SetPadAttached(1, true);
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_EQ(host.Log(), std::vector<HostEvent>{HostEvent::KeyDown(49)});
 }
 
@@ -81,7 +81,7 @@ TEST_F(PadSelection, AnotherPadLetsGoOfWhatTheLastOneHeld) {
     host.PlugPad(1, RestingPadReading());
     Start();
     host.PadReading(0).dwButtons = 1;
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     ASSERT_EQ(host.Log(), std::vector<HostEvent>{HostEvent::KeyDown(49)});
     // The pad already chosen, picked again or found again: nothing changes hands.
     form->PickPad(0);
@@ -91,7 +91,7 @@ TEST_F(PadSelection, AnotherPadLetsGoOfWhatTheLastOneHeld) {
     form->PickPad(1);
     EXPECT_EQ(host.Log().back(), HostEvent::KeyUp(49));
     EXPECT_FALSE(state.Latched[1]);
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_EQ(host.Log().size(), 2u);
 }
 
@@ -101,11 +101,11 @@ TEST_F(PadSelection, NoPadLeavesTheListEmptyAndNothingSelected) {
     EXPECT_EQ(Combo()->currentIndex(), -1);
     EXPECT_EQ(state.PadId, kNoPad);
     const uint64_t reads = host.PadReads();
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_EQ(host.PadReads(), reads);
     // A pad plugged in later shows only after "重新检测".
     host.PlugPad(2, RestingPadReading());
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_EQ(state.PadId, kNoPad);
     QTest::mouseClick(Get("Command3"), Qt::LeftButton);
     EXPECT_EQ(state.PadId, 2);

@@ -139,10 +139,10 @@ protected:
     // Button 12's lamp follows the pad: the main tick still runs.
     void ExpectStillTicking() {
         host.PadReading(0).dwButtons = 1u << 11;
-        form->FireTimer(MainForm::TimerId::TimerMain);
+        form->FireTimer(MainForm::TimerId::kMainTick);
         EXPECT_EQ(Get<Lamp>("LabKS(11)")->BackColour(), QColor(0, 255, 0));
         host.PadReading(0).dwButtons = 0;
-        form->FireTimer(MainForm::TimerId::TimerMain);
+        form->FireTimer(MainForm::TimerId::kMainTick);
         EXPECT_EQ(Get<Lamp>("LabKS(11)")->BackColour(), QColor(255, 255, 255));
     }
 
@@ -180,7 +180,7 @@ TEST_P(ProfileFaults, OldProfileSurvivesAndTheFailureIsSaid) {
     Start();
     // The game detection turns output on (the profile simulates always), so a close that
     // saved would ask about the simulation.
-    form->FireTimer(MainForm::TimerId::Timer2);
+    form->FireTimer(MainForm::TimerId::kGameDetection);
     ASSERT_TRUE(state.SimulationOn);
     if (GetParam() == Fault::ReadOnlyFolder) {
         MakeFolderReadOnly();

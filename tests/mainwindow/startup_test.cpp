@@ -225,11 +225,11 @@ TEST_F(Startup, TimersHaveTheirIntervalsAndRunOnlyWhenEnabled) {
         int interval;
         bool enabled;
     };
-    const Case cases[] = {{MainForm::TimerId::TimerMain, "TimerMain", 5, true},
-                          {MainForm::TimerId::TimerMouseKey, "TimerMouseKey", 50, true},
-                          {MainForm::TimerId::Timer1, "Timer1", 2000, true},
-                          {MainForm::TimerId::Timer2, "Timer2", 2000, true},
-                          {MainForm::TimerId::TimerBD, "TimerBD", 20, false}};
+    const Case cases[] = {{MainForm::TimerId::kMainTick, "TimerMain", 5, true},
+                          {MainForm::TimerId::kHolds, "TimerMouseKey", 50, true},
+                          {MainForm::TimerId::kCentreTracking, "Timer1", 2000, true},
+                          {MainForm::TimerId::kGameDetection, "Timer2", 2000, true},
+                          {MainForm::TimerId::kPromptPoll, "TimerBD", 20, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FormTimer& t = form->Timer(c.id);
@@ -244,17 +244,17 @@ TEST_F(Startup, TimersHaveTheirIntervalsAndRunOnlyWhenEnabled) {
     host.PlugPad(0, RestingPadReading());
     form->DetectPads();
     const uint64_t reads = host.PadReads();
-    form->FireTimer(MainForm::TimerId::TimerBD);
+    form->FireTimer(MainForm::TimerId::kPromptPoll);
     EXPECT_EQ(host.PadReads(), reads);
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_EQ(host.PadReads(), reads + 1);
 }
 
 TEST_F(Startup, ClockDrivenTimersRunOnceStartUpIsDone) {
     MainForm clocked(MainForm::Setup{state, output, ProfilePath(), &no_side_windows, &boxes, true});
-    EXPECT_TRUE(clocked.Timer(MainForm::TimerId::TimerMain).ClockActive());
-    EXPECT_TRUE(clocked.Timer(MainForm::TimerId::Timer2).ClockActive());
-    EXPECT_FALSE(clocked.Timer(MainForm::TimerId::TimerBD).ClockActive());
+    EXPECT_TRUE(clocked.Timer(MainForm::TimerId::kMainTick).ClockActive());
+    EXPECT_TRUE(clocked.Timer(MainForm::TimerId::kGameDetection).ClockActive());
+    EXPECT_FALSE(clocked.Timer(MainForm::TimerId::kPromptPoll).ClockActive());
     // The 5 ms tick polls the pad on its own.
     host.PlugPad(0, RestingPadReading());
     clocked.DetectPads();
@@ -263,7 +263,7 @@ TEST_F(Startup, ClockDrivenTimersRunOnceStartUpIsDone) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.PadReads() > reads + 5; }, 30000));
     state.CentreTracked = false;
     clocked.FieldChanged(&MapperState::CentreTracked);
-    EXPECT_FALSE(clocked.Timer(MainForm::TimerId::Timer1).ClockActive());
+    EXPECT_FALSE(clocked.Timer(MainForm::TimerId::kCentreTracking).ClockActive());
 }
 
 // The replay example: a stick pushed right places the cursor, and the holds press the follow
@@ -272,8 +272,8 @@ TEST_F(Startup, TicksMapThePadAndTheEndReleasesWhatIsHeld) {
     host.PlugPad(0, RestingPadReading());
     Start();
     host.PadReading(0).dwXpos = 49151;
-    form->FireTimer(MainForm::TimerId::TimerMain);
-    form->FireTimer(MainForm::TimerId::TimerMouseKey);
+    form->FireTimer(MainForm::TimerId::kMainTick);
+    form->FireTimer(MainForm::TimerId::kHolds);
     EXPECT_EQ(host.Log(),
               (std::vector<HostEvent>{HostEvent::Cursor(1010, 500), HostEvent::KeyDown(87)}));
     host.ClearLog();
@@ -298,9 +298,9 @@ TEST_F(Startup, CloseAsksWhileSimulatingAndNoKeepsItRunning) {
     EXPECT_TRUE(form->isVisible());
     // The profile was written all the same, and the window keeps working.
     EXPECT_TRUE(std::filesystem::exists(ProfilePath()));
-    EXPECT_TRUE(form->Timer(MainForm::TimerId::TimerMain).Enabled());
+    EXPECT_TRUE(form->Timer(MainForm::TimerId::kMainTick).Enabled());
     const uint64_t reads = host.PadReads();
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_EQ(host.PadReads(), reads + 1);
 
     boxes.answer_yes = true;
@@ -309,13 +309,13 @@ TEST_F(Startup, CloseAsksWhileSimulatingAndNoKeepsItRunning) {
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(form->Ended());
     // No timer runs and no input leaves after the end.
-    for (auto id :
-         {MainForm::TimerId::TimerMain, MainForm::TimerId::TimerMouseKey, MainForm::TimerId::Timer1,
-          MainForm::TimerId::Timer2, MainForm::TimerId::TimerBD}) {
+    for (auto id : {MainForm::TimerId::kMainTick, MainForm::TimerId::kHolds,
+                    MainForm::TimerId::kCentreTracking, MainForm::TimerId::kGameDetection,
+                    MainForm::TimerId::kPromptPoll}) {
         EXPECT_FALSE(form->Timer(id).Enabled());
     }
     const uint64_t reads_at_end = host.PadReads();
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     EXPECT_EQ(host.PadReads(), reads_at_end);
 }
 
@@ -354,7 +354,7 @@ TEST_F(Startup, CloseConfirmedDuringAYieldSendsNothingAfterTheRelease) {
     host.PadReading(0).dwButtons = 0b11; // buttons 1 and 2: two new presses, a yield after each
     bool closed = false;
     QTimer::singleShot(0, form.get(), [&] { closed = form->close(); });
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     ASSERT_TRUE(closed);
     // Button 1's key went down before the yield and came up at the end; button 2's press,
     // taken after the end, sent nothing.

@@ -17,8 +17,8 @@ protected:
         host.SetPadNode(0, true);
         Start();
     }
-    void Tick() { form->FireTimer(MainForm::TimerId::TimerMain); }
-    void Holds() { form->FireTimer(MainForm::TimerId::TimerMouseKey); }
+    void Tick() { form->FireTimer(MainForm::TimerId::kMainTick); }
+    void Holds() { form->FireTimer(MainForm::TimerId::kHolds); }
     // A quiet main tick and holds expiry, after which the ticks may sleep.
     void Quiet() {
         Tick();

@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -97,19 +98,37 @@ class PadDriver {
 public:
     explicit PadDriver(SDL_Joystick* pad) : pad_(pad) {}
 
-    void Run() {
-        const char* in_path = std::getenv("QUILLOM_TEST_PAD_IN");
-        const char* out_path = std::getenv("QUILLOM_TEST_PAD_OUT");
-        if (in_path == nullptr || out_path == nullptr) {
+    // The pipes the test talks through and the buttons held at rest, read from the environment
+    // on the thread that attaches the pad: the driver's own thread must not call getenv, as the
+    // program may set a variable (setenv may move the environment) on its thread meanwhile.
+    struct Setup {
+        std::optional<std::string> in_path;
+        std::optional<std::string> out_path;
+        unsigned long held = 0;
+    };
+    static Setup FromEnvironment() {
+        Setup setup;
+        if (const char* in = std::getenv("QUILLOM_TEST_PAD_IN")) {
+            setup.in_path = in;
+        }
+        if (const char* out = std::getenv("QUILLOM_TEST_PAD_OUT")) {
+            setup.out_path = out;
+        }
+        setup.held = Held();
+        return setup;
+    }
+
+    void Run(const Setup& setup) {
+        if (!setup.in_path || !setup.out_path) {
             return;
         }
         // Read and write ends both held open: neither side's closing makes the other block.
-        in_ = open(in_path, O_RDWR | O_CLOEXEC);
-        out_ = open(out_path, O_RDWR | O_CLOEXEC);
+        in_ = open(setup.in_path->c_str(), O_RDWR | O_CLOEXEC);
+        out_ = open(setup.out_path->c_str(), O_RDWR | O_CLOEXEC);
         if (in_ < 0 || out_ < 0) {
             return;
         }
-        Rest(Held());
+        Rest(setup.held);
         Answer("ready");
         std::string pending;
         for (;;) {
@@ -356,8 +375,9 @@ void AttachOnce() {
     }
     g_pad = pad;
     // Left open: the pad stays attached for the program's life.
-    PadDriver(pad).Rest(PadDriver::Held());
-    std::thread([pad] { PadDriver(pad).Run(); }).detach();
+    const PadDriver::Setup setup = PadDriver::FromEnvironment();
+    PadDriver(pad).Rest(setup.held);
+    std::thread([pad, setup] { PadDriver(pad).Run(setup); }).detach();
 }
 
 template <typename F> F* Next(const char* name) {

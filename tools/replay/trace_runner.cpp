@@ -288,8 +288,9 @@ MainForm& TraceRunner::Form() const {
     return program_->Window();
 }
 
-// The commands of a trace, as replay-format.md lists them: each with its usage, how many words
-// follow it (kRestOfLine: the rest of the line is one text), when it may run, and its parser.
+// The commands of a trace, as docs/replay-format.md lists them: each with its usage, how many
+// words follow it (kRestOfLine: the rest of the line is one text), when it may run, and its
+// parser.
 // Only the number of words is checked here; each parser checks what they say.
 struct TraceRunner::Command {
     enum class When { Anytime, BeforeStart, AfterStart };
@@ -512,9 +513,11 @@ TraceRunner::Action TraceRunner::ParseStart(const Args&) {
 TraceRunner::Action TraceRunner::ParseTimer(const Args& args) {
     const int64_t n = args.words.empty() ? 1 : Number(args.words[0], 0, kMaxRepeat, "N");
     static const std::pair<std::string_view, MainForm::TimerId> kTimers[] = {
-        {"tick", MainForm::TimerId::TimerMain},  {"holds", MainForm::TimerId::TimerMouseKey},
-        {"timer1", MainForm::TimerId::Timer1},   {"timer2", MainForm::TimerId::Timer2},
-        {"timerbd", MainForm::TimerId::TimerBD},
+        {"tick", MainForm::TimerId::kMainTick},
+        {"holds", MainForm::TimerId::kHolds},
+        {"timer1", MainForm::TimerId::kCentreTracking},
+        {"timer2", MainForm::TimerId::kGameDetection},
+        {"timerbd", MainForm::TimerId::kPromptPoll},
     };
     const MainForm::TimerId id =
         std::find_if(std::begin(kTimers), std::end(kTimers), [&](const auto& t) {
@@ -683,6 +686,9 @@ std::string TraceRunner::PrintControl(std::string_view name, std::string_view su
     const auto nothing = [&](const char* what) {
         return TraceError(Quoted(name) + " has no " + what);
     };
+    if (suffix == ".asleep") {
+        throw TraceError(Quoted(name) + " is not a timer");
+    }
     if (suffix == ".visible") {
         // The control's own setting, as it would show with its window shown.
         return w->isVisibleTo(w->parentWidget()) ? "1" : "0";
