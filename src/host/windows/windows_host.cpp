@@ -160,6 +160,10 @@ public:
     bool Settling() const {
         return ::GetTickCount64() - last_report_.load(std::memory_order_relaxed) < kSettleMs;
     }
+    // Whether a report came after `since_ms` (GetTickCount64), or in the same millisecond.
+    bool ReportSince(ULONGLONG since_ms) const {
+        return last_report_.load(std::memory_order_relaxed) >= since_ms;
+    }
 
 private:
     static constexpr const wchar_t* kClassName = L"QuillomPadReports";
@@ -198,6 +202,9 @@ void KeepXInputLoaded() {
     }
 }
 
+// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which mingw-w64's headers may not have yet.
+constexpr DWORD kHighResolutionTimer = 0x00000002;
+
 class WindowsHost final : public Host {
 public:
     explicit WindowsHost(const WindowsHostOptions& options) : pads_(options.raw_pad_layout) {
@@ -208,6 +215,9 @@ public:
         reports_ = std::make_unique<PadReports>();
     }
     ~WindowsHost() override {
+        if (pause_timer_ != nullptr) {
+            ::CloseHandle(pause_timer_);
+        }
         reports_.reset();
         pads_.Stop();
     }
@@ -216,7 +226,14 @@ public:
 
     uint32_t joyGetPos(uint32_t id, JoyInfo& info) override { return pads_.GetPos(id, info); }
 
-    uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override { return pads_.GetPosEx(id, info); }
+    uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override {
+        const uint32_t answer = pads_.GetPosEx(id, info);
+        if (answer == kJoyNoError && id < last_reads_.size()) {
+            CatchUpWithTheReport(id, info);
+            last_reads_[id] = {info, ::GetTickCount64()};
+        }
+        return answer;
+    }
 
     void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override {
         // The mapper names the key by its virtual-key code alone; a keyboard also sends where
@@ -304,8 +321,64 @@ public:
     }
 
 private:
+    struct LastRead {
+        JoyInfoEx sample;
+        ULONGLONG at_ms = 0;
+    };
+
+    // A pad's raw input comes before XInput's and DirectInput's threads have taken the same
+    // report: read at once, the pad often still gives the state from before it, and the ticks
+    // woken by the report would see the change only a tick (5 ms) later. So the first read after
+    // a report that woke the pad from rest, should it give what the pad gave before the report,
+    // is made again, asleep between, until the change shows or a few milliseconds have passed
+    // (a report may change nothing the record carries). While the pad keeps reporting, its reads
+    // come every tick and wait for nothing.
+    void CatchUpWithTheReport(uint32_t id, JoyInfoEx& info) {
+        constexpr ULONGLONG kRestMs = 20;
+        constexpr LONGLONG kPatienceUs = 3000;
+        const LastRead& last = last_reads_[id];
+        if (last.at_ms == 0 || ::GetTickCount64() - last.at_ms < kRestMs ||
+            !reports_->ReportSince(last.at_ms) || !(info == last.sample)) {
+            return;
+        }
+        const LONGLONG until = NowUs() + kPatienceUs;
+        while (info == last.sample && NowUs() < until) {
+            PauseBriefly();
+            if (pads_.GetPosEx(id, info) != kJoyNoError) {
+                info = last.sample; // gone meanwhile: the next read says so
+                return;
+            }
+        }
+    }
+
+    static LONGLONG NowUs() {
+        LARGE_INTEGER frequency{};
+        LARGE_INTEGER now{};
+        ::QueryPerformanceFrequency(&frequency);
+        ::QueryPerformanceCounter(&now);
+        return LONGLONG(double(now.QuadPart) * 1e6 / double(frequency.QuadPart));
+    }
+
+    // About 100 us asleep, so that the threads that take the pad's report can run (Windows'
+    // high-resolution waitable timer keeps to a fraction of a millisecond; Wine's waits for
+    // about one); where no such timer can be had, the processor is given up instead.
+    void PauseBriefly() {
+        if (pause_timer_ != nullptr) {
+            LARGE_INTEGER due{};
+            due.QuadPart = -1000; // 100 ns units, from now
+            if (::SetWaitableTimer(pause_timer_, &due, 0, nullptr, nullptr, FALSE) != FALSE &&
+                ::WaitForSingleObject(pause_timer_, 5) == WAIT_OBJECT_0) {
+                return;
+            }
+        }
+        ::Sleep(0);
+    }
+
     SdlPads pads_;
     std::unique_ptr<PadReports> reports_;
+    std::array<LastRead, kListedPadIds> last_reads_{};
+    HANDLE pause_timer_ =
+        ::CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
     // The pad whose reports each id's caller watches, as SDL numbers it; -1 for none.
     std::array<SDL_JoystickID, kListedPadIds> watched_{-1, -1, -1, -1};
 };
