@@ -246,5 +246,31 @@ TEST_F(AdjustRadiiTest, YieldsAfterEachBarStepAndNothingWithoutButton9) {
     EXPECT_EQ(ui.yields - before, 3);
 }
 
+// Everything let go at a step's yield (output switched off, another pad, the program's end)
+// ends that tick's steps: the pad that stepped may be gone. The attack radius still follows
+// the percent taken, and the next tick steps again.
+TEST_F(AdjustRadiiTest, AReleaseAtAStepsYieldEndsTheTicksSteps) {
+    Press(9);
+    PushAim(65535, 32767);
+    PushMove(65535, 32767);
+    Tick();
+    ASSERT_EQ(s.AttackPercent, 21);
+    ASSERT_EQ(s.WalkRadius, 51);
+    const int before = ui.yields;
+    ui.on_yield = [&] {
+        ui.on_yield = nullptr;
+        SetSimulationOn(s, host, false);
+    };
+    Tick();
+    EXPECT_EQ(ui.yields - before, 1);
+    EXPECT_EQ(s.AttackPercent, 22);
+    EXPECT_EQ(s.AttackRadius, 211); // 960 * 22 / 100
+    EXPECT_EQ(s.WalkRadius, 51);
+    EXPECT_FALSE(s.ReleasedInTick);
+    Tick();
+    EXPECT_EQ(s.AttackPercent, 23);
+    EXPECT_EQ(s.WalkRadius, 52);
+}
+
 } // namespace
 } // namespace quillom
