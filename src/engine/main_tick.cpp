@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The 5 ms tick: one poll of the selected pad and the engine's stages in their fixed order; and
-// the releases that run when output stops.
+// The 5 ms tick: one poll of the selected pad and the engine's stages in their fixed order; the
+// stages' yield; and the releases that run when output stops.
 #include "engine/engine.h"
 
 namespace quillom {

@@ -241,9 +241,9 @@ constexpr HeldCode MouseButtonHeld(MouseButton button) {
 
 // A held flag: the row's own field, a flag, an array of flags by pad button, or a code that is
 // held while it is not 0. `release` is its place, from 1, among the releases when everything
-// held is let go at once; 0 on the rows of fields that hold nothing. `holds` are the outputs
-// it holds, let go in this order; a flag may hold none (D-pad down taken without movement mode
-// only toggles the lock when it is let go).
+// held is let go at once; 0 on the rows of the other fields. `holds` are the outputs it holds,
+// let go in this order; a flag may hold none (D-pad down taken without movement mode only
+// toggles the lock when it is let go).
 struct HeldFlag {
     int32_t release = 0;
     std::array<HeldCode, 2> holds{};
