@@ -28,7 +28,6 @@
 #include <charconv>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "host/windows/windows_api.h"
@@ -313,12 +312,14 @@ void ReleaseWithSendInput(const HeldOutputs& held) {
             inputs.push_back(input);
         }
     }
-    for (const auto& [down, flag] : {std::pair{held.left, DWORD(MOUSEEVENTF_LEFTUP)},
-                                     std::pair{held.right, DWORD(MOUSEEVENTF_RIGHTUP)}}) {
-        if (down) {
+    // The host's mouse flags are user32's own.
+    static_assert(kMouseEventLeftUp == MOUSEEVENTF_LEFTUP &&
+                  kMouseEventRightUp == MOUSEEVENTF_RIGHTUP);
+    for (const MouseButtonEvents& b : kMouseButtons) {
+        if (held.ButtonDown(b.button)) {
             INPUT input{};
             input.type = INPUT_MOUSE;
-            input.mi.dwFlags = flag;
+            input.mi.dwFlags = DWORD(b.up);
             inputs.push_back(input);
         }
     }

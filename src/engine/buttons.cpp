@@ -54,7 +54,7 @@ void SendKey(Host& host, int32_t code, bool up) {
     host.keybd_event(uint8_t(code), 0, up ? kKeyEventKeyUp : 0, 0);
 }
 
-void SendButtonKeys(MapperState& s, Host& host, StateView& view) {
+AfterYield SendButtonKeys(MapperState& s, Host& host, StateView& view) {
     for (int32_t i = 1; i <= kPadButtons; ++i) {
         if (s.Pressed[i]) {
             if (s.ButtonAuto[i] && s.ButtonKeys[i] >= 1) {
@@ -62,13 +62,13 @@ void SendButtonKeys(MapperState& s, Host& host, StateView& view) {
                 // the yield rebound the button; a release in the yield has let go of it.
                 s.HeldTapKey = s.ButtonKeys[i];
                 SendKey(host, s.HeldTapKey, false);
-                view.Yield();
+                const AfterYield after = YieldToEvents(s, view);
                 if (s.HeldTapKey != 0) {
                     SendKey(host, s.HeldTapKey, true);
                     s.HeldTapKey = 0;
                 }
-                if (s.ReleasedInTick) {
-                    return;
+                if (after == AfterYield::kStop) {
+                    return after;
                 }
             }
             if (s.Latched[i] || s.ButtonAuto[i]) {
@@ -79,9 +79,8 @@ void SendButtonKeys(MapperState& s, Host& host, StateView& view) {
             if (s.HeldButtonKeys[i] >= 1) {
                 SendKey(host, s.HeldButtonKeys[i], false);
             }
-            view.Yield();
-            if (s.ReleasedInTick) {
-                return;
+            if (YieldToEvents(s, view) == AfterYield::kStop) {
+                return AfterYield::kStop;
             }
         } else {
             if (!s.Latched[i]) {
@@ -96,6 +95,7 @@ void SendButtonKeys(MapperState& s, Host& host, StateView& view) {
             SendKey(host, s.HeldButtonKeys[i], true);
         }
     }
+    return AfterYield::kGoOn;
 }
 
 void SendClickButtons(MapperState& s, Host& host) {

@@ -40,7 +40,8 @@ void ProjectAttackTarget(MapperState& s);
 // Gives the step (dx, dy) the length r, keeping its quadrant. Leaves it alone when dy is 0.
 void RescaleStep(int32_t& dx, int32_t& dy, int32_t r);
 // Button 9 held: the sticks' horizontal side steps the attack percent and the walk radius,
-// one a tick within their ranges.
+// one a tick within their ranges, yielding after each step; a yield that ended the tick's
+// output ends the steps (the attack radius still follows the percent taken).
 void AdjustRadiiLive(MapperState& s, StateView& view);
 // Button 9 with button 5 released: the centre becomes the cursor position for good.
 void SetCentreAtCursor(MapperState& s, Host& host, StateView& view);
@@ -57,8 +58,8 @@ void UpdateHolds(MapperState& s, Host& host);
 
 // --- Buttons -------------------------------------------------------------------------------
 // Per-button keys, auto taps and the button-9 chords. Yields after each tap's key-down and
-// after each newly taken press.
-void SendButtonKeys(MapperState& s, Host& host, StateView& view);
+// after each newly taken press; kStop when a yield ended the tick's output.
+[[nodiscard]] AfterYield SendButtonKeys(MapperState& s, Host& host, StateView& view);
 // The pad buttons that act as the left and right mouse buttons.
 void SendClickButtons(MapperState& s, Host& host);
 
@@ -76,12 +77,12 @@ inline constexpr int32_t kChordModifier = 9;
 // change their held flags as if it had been.
 void SendKey(Host& host, int32_t code, bool up);
 
-// Lets go of everything the engine holds (keys of latched buttons, an auto tap in flight, the
-// follow key, the attack, mouse buttons, D-pad and trigger keys), each key-up to the code its
-// key-down went to, and clears the flags: a control still held when output resumes presses
-// again. Runs whenever output stops: the program ends, the game leaves the foreground, the
-// pad stops answering or another pad is chosen. Inside a tick (at a yield) the rest of that
-// tick then sends nothing.
+// Lets go of everything the engine holds, walking the held flags of the field table (keys of
+// latched buttons, an auto tap in flight, the follow key, the attack, mouse buttons, D-pad and
+// trigger keys) in their release order, each key-up to the code its key-down went to, and
+// clears the flags: a control still held when output resumes presses again. Runs whenever output
+// stops: the program ends, the game leaves the foreground, the pad stops answering or another pad
+// is chosen. Inside a tick (at a yield) the rest of that tick then sends nothing.
 void ReleaseHeldOutputs(MapperState& s, Host& host);
 
 // Output is switched on or off (game detection). A turn from on to off lets go of everything

@@ -106,29 +106,33 @@ void AdjustRadiiLive(MapperState& s, StateView& view) {
     if (!s.Pressed[9]) {
         return;
     }
+    // After each step's yield the setting takes the value last taken within its range: a bar
+    // moved in the yield may have changed it.
+    AfterYield after = AfterYield::kGoOn;
     if (s.AttackX > s.CentreX) {
         StepSetting(s, view, kAttackPercent, +1);
-        view.Yield();
+        after = YieldToEvents(s, view);
         s.AttackPercent = s.AttackPercentInRange;
     }
-    if (s.AttackX < s.CentreX) {
+    if (after == AfterYield::kGoOn && s.AttackX < s.CentreX) {
         StepSetting(s, view, kAttackPercent, -1);
-        view.Yield();
+        after = YieldToEvents(s, view);
         s.AttackPercent = s.AttackPercentInRange;
     }
     RecomputeAttackRadius(s);
     const SettingRange& walk = *kWalkRadius.range;
-    if (s.MoveX > s.CentreX) {
+    if (after == AfterYield::kGoOn && s.MoveX > s.CentreX) {
         StepSetting(s, view, kWalkRadius, +1);
-        view.Yield();
+        after = YieldToEvents(s, view);
         s.WalkRadius = s.WalkRadiusInRange;
         if (s.WalkRadius > walk.Max(s)) {
             s.WalkRadius = walk.Max(s);
         }
     }
-    if (s.MoveX < s.CentreX) {
+    if (after == AfterYield::kGoOn && s.MoveX < s.CentreX) {
         StepSetting(s, view, kWalkRadius, -1);
-        view.Yield();
+        // The last step: nothing is left to stop.
+        (void)YieldToEvents(s, view);
         s.WalkRadius = s.WalkRadiusInRange;
         if (s.WalkRadius < walk.min) {
             s.WalkRadius = walk.min;

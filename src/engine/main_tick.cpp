@@ -1,28 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The 5 ms tick: one poll of the selected pad and the engine's stages in their fixed order; and
-// the releases that run when output stops.
+// The 5 ms tick: one poll of the selected pad and the engine's stages in their fixed order; the
+// stages' yield; and the releases that run when output stops.
 #include "engine/engine.h"
 
 namespace quillom {
 
 namespace {
 
-void ReleaseFollowKey(MapperState& s, Host& host) {
-    if (s.FollowHeld) {
-        SendKey(host, s.HeldFollowKey, true);
-        s.FollowHeld = false;
-    }
-}
+constexpr const StateField& kFollowHeld = FieldRow(&MapperState::FollowHeld);
+constexpr const StateField& kShiftAttackHeld = FieldRow(&MapperState::ShiftAttackHeld);
+constexpr const StateField& kAutoAttackHeld = FieldRow(&MapperState::AutoAttackHeld);
 
-void ReleaseStickAttack(MapperState& s, Host& host) {
-    if (s.ShiftAttackHeld) {
-        SendKey(host, kVkShift, true);
-        host.mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);
-        s.ShiftAttackHeld = false;
-    }
-    if (s.AutoAttackHeld) {
-        host.mouse_event(kMouseEventRightUp, 0, 0, 0, 0);
-        s.AutoAttackHeld = false;
+// Lets go of what the held flag holds, each of its elements that is set, and clears it.
+void ReleaseHeldFlag(MapperState& s, Host& host, const StateField& row) {
+    for (int32_t k = 1; k <= ElementCount(row.member); ++k) {
+        if (!HeldAt(s, row, k)) {
+            continue;
+        }
+        for (const HeldCode& code : row.held.holds) {
+            switch (code.kind) {
+            case HeldCode::Kind::kNothing:
+                break;
+            case HeldCode::Kind::kKeyAt:
+            case HeldCode::Kind::kKey:
+                SendKey(host, HeldKeyCode(s, code, k), true);
+                break;
+            case HeldCode::Kind::kBoundKeyAt:
+                // Its key-down went out only for a code that binds.
+                if (const int32_t key = HeldKeyCode(s, code, k); key >= 1) {
+                    SendKey(host, key, true);
+                }
+                break;
+            case HeldCode::Kind::kButton:
+                host.mouse_event(EventsOf(code.button).up, 0, 0, 0, 0);
+                break;
+            }
+        }
+        ClearHeldAt(s, row, k);
     }
 }
 
@@ -47,17 +61,21 @@ void MainTick(MapperState& s, Host& host, StateView& view) {
             DecodeButtons(s, s.Sample.dwButtons);
             view.ShowPadState();
             MapSticks(s, host, view);
+            // A release at one of the buttons' yields ends the tick: the stages after it would
+            // act on buttons and sticks of a pad let go of (or no longer chosen).
+            AfterYield after = AfterYield::kGoOn;
             if (s.SimulationOn) {
                 SendTriggerKeys(s, host);
-                SendButtonKeys(s, host, view);
-                // A release at one of its yields ends the dispatch of this tick.
-                if (!s.ReleasedInTick) {
+                after = SendButtonKeys(s, host, view);
+                if (after == AfterYield::kGoOn) {
                     SendDpadKeys(s, host, view);
                     MoveByDpad(s, host);
                     SendClickButtons(s, host);
                 }
             }
-            AdjustRadiiLive(s, view);
+            if (after == AfterYield::kGoOn) {
+                AdjustRadiiLive(s, view);
+            }
         } else {
             // The pad stopped answering (unplugged, its battery gone): what it held is let go
             // now rather than whenever it answers again.
@@ -68,58 +86,17 @@ void MainTick(MapperState& s, Host& host, StateView& view) {
     s.TickBusy = false;
 }
 
+AfterYield YieldToEvents(MapperState& s, StateView& view) {
+    view.Yield();
+    return s.ReleasedInTick ? AfterYield::kStop : AfterYield::kGoOn;
+}
+
 void ReleaseHeldOutputs(MapperState& s, Host& host) {
     if (s.TickBusy) {
         s.ReleasedInTick = true;
     }
-    for (int32_t k = 1; k <= kPadButtons; ++k) {
-        if (s.Latched[k]) {
-            s.Latched[k] = false;
-            if (s.HeldButtonKeys[k] >= 1) {
-                SendKey(host, s.HeldButtonKeys[k], true);
-            }
-        }
-    }
-    if (s.HeldTapKey != 0) {
-        SendKey(host, s.HeldTapKey, true);
-        s.HeldTapKey = 0;
-    }
-    ReleaseFollowKey(s, host);
-    ReleaseStickAttack(s, host);
-    if (s.LeftClickHeld) {
-        host.mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);
-        s.LeftClickHeld = false;
-    }
-    if (s.RightClickHeld) {
-        host.mouse_event(kMouseEventRightUp, 0, 0, 0, 0);
-        s.RightClickHeld = false;
-    }
-    // A held D-pad down taken without movement mode toggles the lock and sent no key.
-    struct Dir {
-        bool& held;
-        int32_t key;
-        bool sent_key;
-    };
-    const Dir dirs[] = {{s.PovUpHeld, s.HeldPovUpKey, true},
-                        {s.PovRightHeld, s.HeldPovRightKey, true},
-                        {s.PovDownHeld, s.HeldPovDownKey, s.PovDownKeySent},
-                        {s.PovLeftHeld, s.HeldPovLeftKey, true}};
-    for (const Dir& d : dirs) {
-        if (d.held) {
-            d.held = false;
-            if (d.sent_key) {
-                SendKey(host, d.key, true);
-            }
-        }
-    }
-    s.PovDownKeySent = false;
-    if (s.Trigger1Held) {
-        SendKey(host, s.HeldTriggerKey1, true);
-        s.Trigger1Held = false;
-    }
-    if (s.Trigger2Held) {
-        SendKey(host, s.HeldTriggerKey2, true);
-        s.Trigger2Held = false;
+    for (const StateField* row : kHeldFlags) {
+        ReleaseHeldFlag(s, host, *row);
     }
 }
 
@@ -134,9 +111,10 @@ void SetSimulationOn(MapperState& s, Host& host, bool on) {
 void ReleaseStickHolds(MapperState& s, Host& host) {
     // In D-pad movement the follow key is MoveByDpad's, which goes on running.
     if (!s.DpadMoves) {
-        ReleaseFollowKey(s, host);
+        ReleaseHeldFlag(s, host, kFollowHeld);
     }
-    ReleaseStickAttack(s, host);
+    ReleaseHeldFlag(s, host, kShiftAttackHeld);
+    ReleaseHeldFlag(s, host, kAutoAttackHeld);
 }
 
 } // namespace quillom

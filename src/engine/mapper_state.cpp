@@ -80,6 +80,84 @@ constexpr bool RowsDescribeTheirFields() {
 }
 static_assert(RowsDescribeTheirFields(), "a row of the field table describes its field wrongly");
 
+// --- The held flags cover what is held ----------------------------------------------------------
+// A flag that holds something down is named "...Held", and the code a key went down with
+// "Held...": a field so named must be a held flag, or the code one of them holds, so that
+// nothing the engine holds can be left out of the release of everything held.
+
+constexpr bool NamesHeldCode(const StateField& code_row) {
+    for (const StateField& row : kStateFields) {
+        for (const HeldCode& code : row.held.holds) {
+            const bool key_at =
+                code.kind == HeldCode::Kind::kKeyAt || code.kind == HeldCode::Kind::kBoundKeyAt;
+            if (key_at && code.code_field == code_row.member) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+constexpr bool HeldFieldsAreListed() {
+    for (const StateField& row : kStateFields) {
+        if (row.name.ends_with("Held") && !row.IsHeldFlag()) {
+            return false;
+        }
+        if (row.name.starts_with("Held") && !NamesHeldCode(row)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A held flag is live state: a flag, one flag for each pad button, or a code held while it is
+// not 0. A key it holds is in a number for a single flag and in one for each pad button for
+// the buttons' flags.
+constexpr bool HeldFlagsDescribeWhatTheyHold() {
+    for (const StateField& row : kStateFields) {
+        if (!row.IsHeldFlag()) {
+            continue;
+        }
+        const bool each =
+            std::holds_alternative<OneBased<bool, kPadButtons> MapperState::*>(row.member);
+        const bool single = std::holds_alternative<bool MapperState::*>(row.member) ||
+                            std::holds_alternative<int32_t MapperState::*>(row.member);
+        if (row.use != FieldUse::kLive || (!each && !single)) {
+            return false;
+        }
+        for (const HeldCode& code : row.held.holds) {
+            if (code.kind != HeldCode::Kind::kKeyAt && code.kind != HeldCode::Kind::kBoundKeyAt) {
+                continue;
+            }
+            const bool code_each =
+                std::holds_alternative<OneBased<int32_t, kPadButtons> MapperState::*>(
+                    code.code_field);
+            const bool code_single =
+                std::holds_alternative<int32_t MapperState::*>(code.code_field);
+            if (each ? !code_each : !code_single) {
+                return false;
+            }
+        }
+    }
+    for (std::size_t place = 1; place <= kHeldFlagCount; ++place) {
+        int rows = 0;
+        for (const StateField& row : kStateFields) {
+            rows += std::size_t(row.held.release) == place ? 1 : 0;
+        }
+        if (rows != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(HeldFieldsAreListed(),
+              "a field named as a held flag (...Held) or as the code a key went down with "
+              "(Held...) needs its place among the held flags of kStateFields");
+static_assert(HeldFlagsDescribeWhatTheyHold(),
+              "a held flag describes what it holds wrongly, or the held flags' release places "
+              "are not 1 to their number, each once");
+
 } // namespace
 
 void ApplyStartupValues(MapperState& s, int32_t mouse_speed_bar_value) {
@@ -114,14 +192,14 @@ void RestoreDefaults(MapperState& s) {
 }
 
 bool AnythingHeld(const MapperState& s) {
-    for (bool latched : s.Latched) {
-        if (latched) {
-            return true;
+    for (const StateField* row : kHeldFlags) {
+        for (int32_t k = 1; k <= ElementCount(row->member); ++k) {
+            if (HeldAt(s, *row, k)) {
+                return true;
+            }
         }
     }
-    return s.FollowHeld || s.AutoAttackHeld || s.ShiftAttackHeld || s.LeftClickHeld ||
-           s.RightClickHeld || s.PovUpHeld || s.PovDownHeld || s.PovLeftHeld || s.PovRightHeld ||
-           s.Trigger1Held || s.Trigger2Held || s.PovDownKeySent || s.HeldTapKey != 0;
+    return false;
 }
 
 } // namespace quillom

@@ -214,6 +214,45 @@ struct FilePlace {
     int32_t item = 0;
 };
 
+// An output a held flag holds down while it is set: a key at the code a field keeps (the code
+// its key-down went to; an array's element k for the flag's element k), the same where its
+// key-down went out only for a code that binds (at least 1), a key of its own, or a mouse
+// button.
+struct HeldCode {
+    enum class Kind : uint8_t { kNothing, kKeyAt, kBoundKeyAt, kKey, kButton };
+    Kind kind = Kind::kNothing;
+    FieldMember code_field{};
+    int32_t key = 0;
+    MouseButton button{};
+};
+
+constexpr HeldCode KeyAt(FieldMember code_field) {
+    return {.kind = HeldCode::Kind::kKeyAt, .code_field = code_field};
+}
+constexpr HeldCode BoundKeyAt(FieldMember code_field) {
+    return {.kind = HeldCode::Kind::kBoundKeyAt, .code_field = code_field};
+}
+constexpr HeldCode FixedKey(int32_t key) {
+    return {.kind = HeldCode::Kind::kKey, .key = key};
+}
+constexpr HeldCode MouseButtonHeld(MouseButton button) {
+    return {.kind = HeldCode::Kind::kButton, .button = button};
+}
+
+// A held flag: the row's own field, a flag, an array of flags by pad button, or a code that is
+// held while it is not 0. `release` is its place, from 1, among the releases when everything
+// held is let go at once; 0 on the rows of the other fields. `holds` are the outputs it holds,
+// let go in this order; a flag may hold none (D-pad down taken without movement mode only
+// toggles the lock when it is let go).
+struct HeldFlag {
+    int32_t release = 0;
+    std::array<HeldCode, 2> holds{};
+};
+
+constexpr HeldFlag Holding(int32_t release, HeldCode first = {}, HeldCode second = {}) {
+    return {.release = release, .holds = {first, second}};
+}
+
 // One field: its name, its member, whether the file keeps it, and for a stored setting the
 // whole of what describes it.
 struct StateField {
@@ -229,6 +268,10 @@ struct StateField {
     FilePlace place{};
     // A complete file whose item reads 0 gives the field its default back.
     bool zero_reads_as_default = false;
+    // A flag that holds a key or a mouse button down: what it holds, and when it is let go.
+    HeldFlag held{};
+
+    constexpr bool IsHeldFlag() const { return held.release > 0; }
 };
 
 namespace field_defaults {
@@ -295,9 +338,9 @@ inline constexpr StateField kStateFields[] = {
     QUILLOM_FIELD(Sample, kLive),
     QUILLOM_FIELD(PadId, kLive),
     QUILLOM_FIELD(Pressed, kLive),
-    QUILLOM_FIELD(Latched, kLive),
+    QUILLOM_FIELD(Latched, kLive, .held = Holding(1, BoundKeyAt(&MapperState::HeldButtonKeys))),
     QUILLOM_FIELD(HeldButtonKeys, kLive),
-    QUILLOM_FIELD(HeldTapKey, kLive),
+    QUILLOM_FIELD(HeldTapKey, kLive, .held = Holding(2, KeyAt(&MapperState::HeldTapKey))),
     QUILLOM_FIELD(AxisCentreX, kLive),
     QUILLOM_FIELD(AxisCentreY, kLive),
     QUILLOM_FIELD(AxisSpanX, kLive),
@@ -318,15 +361,17 @@ inline constexpr StateField kStateFields[] = {
     QUILLOM_FIELD(AttackX, kLive),
     QUILLOM_FIELD(AttackY, kLive),
     QUILLOM_FIELD(ExtendedAxis, kProfile, .restored = Default(false), .place = {47, 1}),
-    QUILLOM_FIELD(FollowHeld, kLive),
+    QUILLOM_FIELD(FollowHeld, kLive, .held = Holding(3, KeyAt(&MapperState::HeldFollowKey))),
     QUILLOM_FIELD(HeldFollowKey, kLive),
-    QUILLOM_FIELD(AutoAttackHeld, kLive),
-    QUILLOM_FIELD(LeftClickHeld, kLive),
-    QUILLOM_FIELD(RightClickHeld, kLive),
-    QUILLOM_FIELD(PovUpHeld, kLive),
-    QUILLOM_FIELD(PovDownHeld, kLive),
-    QUILLOM_FIELD(PovLeftHeld, kLive),
-    QUILLOM_FIELD(PovRightHeld, kLive),
+    // Its release sends the right button's up even where the ranged attack pressed none.
+    QUILLOM_FIELD(AutoAttackHeld, kLive, .held = Holding(5, MouseButtonHeld(MouseButton::kRight))),
+    QUILLOM_FIELD(LeftClickHeld, kLive, .held = Holding(6, MouseButtonHeld(MouseButton::kLeft))),
+    QUILLOM_FIELD(RightClickHeld, kLive, .held = Holding(7, MouseButtonHeld(MouseButton::kRight))),
+    QUILLOM_FIELD(PovUpHeld, kLive, .held = Holding(8, KeyAt(&MapperState::HeldPovUpKey))),
+    // Its key is PovDownKeySent's: without movement mode down sends none.
+    QUILLOM_FIELD(PovDownHeld, kLive, .held = Holding(10)),
+    QUILLOM_FIELD(PovLeftHeld, kLive, .held = Holding(12, KeyAt(&MapperState::HeldPovLeftKey))),
+    QUILLOM_FIELD(PovRightHeld, kLive, .held = Holding(9, KeyAt(&MapperState::HeldPovRightKey))),
     QUILLOM_FIELD(HeldPovUpKey, kLive),
     QUILLOM_FIELD(HeldPovDownKey, kLive),
     QUILLOM_FIELD(HeldPovLeftKey, kLive),
@@ -335,7 +380,8 @@ inline constexpr StateField kStateFields[] = {
     QUILLOM_FIELD(CursorSpeed, kLive),
     QUILLOM_FIELD(SpeedTicks, kLive),
     QUILLOM_FIELD(RangedMode, kProfile, .restored = Default(false), .place = {44, 1}),
-    QUILLOM_FIELD(ShiftAttackHeld, kLive),
+    QUILLOM_FIELD(ShiftAttackHeld, kLive,
+                  .held = Holding(4, FixedKey(kVkShift), MouseButtonHeld(MouseButton::kLeft))),
     QUILLOM_FIELD(AnalogMode, kLive),
     QUILLOM_FIELD(SimulationOn, kLive),
     // Not in the default profile: its default is its bar's design value, taken at start-up.
@@ -349,11 +395,11 @@ inline constexpr StateField kStateFields[] = {
     QUILLOM_FIELD(TriggerKey2, kProfile, .restored = Default(0), .place = {46, 2}),
     QUILLOM_FIELD(Trigger1Rest, kLive),
     QUILLOM_FIELD(Trigger2Rest, kLive),
-    QUILLOM_FIELD(Trigger1Held, kLive),
-    QUILLOM_FIELD(Trigger2Held, kLive),
+    QUILLOM_FIELD(Trigger1Held, kLive, .held = Holding(13, KeyAt(&MapperState::HeldTriggerKey1))),
+    QUILLOM_FIELD(Trigger2Held, kLive, .held = Holding(14, KeyAt(&MapperState::HeldTriggerKey2))),
     QUILLOM_FIELD(HeldTriggerKey1, kLive),
     QUILLOM_FIELD(HeldTriggerKey2, kLive),
-    QUILLOM_FIELD(PovDownKeySent, kLive),
+    QUILLOM_FIELD(PovDownKeySent, kLive, .held = Holding(11, KeyAt(&MapperState::HeldPovDownKey))),
 };
 
 #undef QUILLOM_FIELD
@@ -439,6 +485,79 @@ constexpr std::optional<FieldElement> ElementOf(MapperState& s, const FieldMembe
             return std::nullopt;
         },
         member);
+}
+
+// --- The held flags -------------------------------------------------------------------------
+// The rows of the fields that hold a key or a mouse button down, in the order in which
+// everything held is let go at once. The release of everything held and the check whether
+// anything is walk them; mapper_state.cpp fails the build when a field named as a held flag
+// ("...Held") or as the code a key went down with ("Held...") is missing from them.
+
+constexpr std::size_t CountHeldFlags() {
+    std::size_t n = 0;
+    for (const StateField& row : kStateFields) {
+        n += row.IsHeldFlag() ? 1 : 0;
+    }
+    return n;
+}
+
+inline constexpr std::size_t kHeldFlagCount = CountHeldFlags();
+
+// mapper_state.cpp refuses places that are not 1 to the number of held flags, each once.
+constexpr std::array<const StateField*, kHeldFlagCount> HeldFlagsInReleaseOrder() {
+    std::array<const StateField*, kHeldFlagCount> rows{};
+    for (const StateField& row : kStateFields) {
+        const int32_t place = row.held.release;
+        if (row.IsHeldFlag() && std::size_t(place) <= kHeldFlagCount) {
+            rows[std::size_t(place - 1)] = &row;
+        }
+    }
+    return rows;
+}
+
+inline constexpr std::array<const StateField*, kHeldFlagCount> kHeldFlags =
+    HeldFlagsInReleaseOrder();
+
+// Whether element k of a held flag is set (a code counts while it is not 0).
+constexpr bool HeldAt(const MapperState& s, const StateField& row, int32_t k) {
+    return std::visit(
+        [&]<typename T>(T MapperState::*m) -> bool {
+            if constexpr (std::is_same_v<T, bool>) {
+                return k == 1 && s.*m;
+            } else if constexpr (std::is_same_v<T, int32_t>) {
+                return k == 1 && s.*m != 0;
+            } else if constexpr (std::is_same_v<T, OneBased<bool, kPadButtons>>) {
+                return T::InRange(k) && (s.*m)[k];
+            } else {
+                return false;
+            }
+        },
+        row.member);
+}
+
+// Clears element k of a held flag.
+constexpr void ClearHeldAt(MapperState& s, const StateField& row, int32_t k) {
+    if (std::optional<FieldElement> element = ElementOf(s, row.member, k)) {
+        std::visit([]<typename T>(T* e) { *e = T{}; }, *element);
+    }
+}
+
+// The code of a key a held flag's element k holds: the field's value, or its element k.
+constexpr int32_t HeldKeyCode(const MapperState& s, const HeldCode& code, int32_t k) {
+    if (code.kind == HeldCode::Kind::kKey) {
+        return code.key;
+    }
+    return std::visit(
+        [&]<typename T>(T MapperState::*m) -> int32_t {
+            if constexpr (std::is_same_v<T, int32_t>) {
+                return s.*m;
+            } else if constexpr (std::is_same_v<T, OneBased<int32_t, kPadButtons>>) {
+                return T::InRange(k) ? (s.*m)[k] : 0;
+            } else {
+                return 0;
+            }
+        },
+        code.code_field);
 }
 
 // The values the window's load step sets before the defaults are applied: the axis constants,

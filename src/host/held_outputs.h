@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 
 #include "host/host.h"
 
@@ -15,12 +16,23 @@ namespace quillom {
 
 struct HeldOutputs {
     std::array<uint64_t, 4> keys{}; // bit vk of the 256
-    bool left = false;
-    bool right = false;
+    // By MouseButton, as kMouseButtons lists them.
+    std::array<bool, std::size(kMouseButtons)> buttons{};
 
     bool KeyDown(uint8_t vk) const { return (keys[vk / 64] >> (vk % 64) & 1) != 0; }
+    bool ButtonDown(MouseButton button) const { return buttons[uint8_t(button)]; }
     bool Empty() const {
-        return keys[0] == 0 && keys[1] == 0 && keys[2] == 0 && keys[3] == 0 && !left && !right;
+        for (uint64_t word : keys) {
+            if (word != 0) {
+                return false;
+            }
+        }
+        for (bool down : buttons) {
+            if (down) {
+                return false;
+            }
+        }
+        return true;
     }
 };
 
@@ -37,22 +49,18 @@ inline void NoteKeyEvent(HeldOutputs& held, uint8_t vk, uint32_t flags) {
 // A mouse_event that went out. One call may carry several button flags; they take effect in
 // the order of their bits, so a down and an up of the same button in one call leave it up.
 inline void NoteMouseEvent(HeldOutputs& held, uint32_t flags) {
-    if ((flags & kMouseEventLeftDown) != 0) {
-        held.left = true;
-    }
-    if ((flags & kMouseEventLeftUp) != 0) {
-        held.left = false;
-    }
-    if ((flags & kMouseEventRightDown) != 0) {
-        held.right = true;
-    }
-    if ((flags & kMouseEventRightUp) != 0) {
-        held.right = false;
+    for (const MouseButtonEvents& b : kMouseButtons) {
+        if ((flags & b.down) != 0) {
+            held.buttons[uint8_t(b.button)] = true;
+        }
+        if ((flags & b.up) != 0) {
+            held.buttons[uint8_t(b.button)] = false;
+        }
     }
 }
 
-// Sends the up event of everything `held` shows down, keys in ascending order, then the left
-// button, then the right, and clears it.
+// Sends the up event of everything `held` shows down, keys in ascending order, then the mouse
+// buttons in the order of kMouseButtons (left, right), and clears it.
 inline void ReleaseHeld(HeldOutputs& held, Host& host) {
     for (uint32_t word = 0; word < held.keys.size(); ++word) {
         for (uint64_t down = held.keys[word]; down != 0; down &= down - 1) {
@@ -60,11 +68,10 @@ inline void ReleaseHeld(HeldOutputs& held, Host& host) {
             host.keybd_event(uint8_t(word * 64 + bit), 0, kKeyEventKeyUp, 0);
         }
     }
-    if (held.left) {
-        host.mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);
-    }
-    if (held.right) {
-        host.mouse_event(kMouseEventRightUp, 0, 0, 0, 0);
+    for (const MouseButtonEvents& b : kMouseButtons) {
+        if (held.ButtonDown(b.button)) {
+            host.mouse_event(b.up, 0, 0, 0, 0);
+        }
     }
     held = HeldOutputs{};
 }

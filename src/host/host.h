@@ -4,7 +4,9 @@
 // window thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,38 @@ inline constexpr uint32_t kMouseEventLeftDown = 2;
 inline constexpr uint32_t kMouseEventLeftUp = 4;
 inline constexpr uint32_t kMouseEventRightDown = 8;
 inline constexpr uint32_t kMouseEventRightUp = 16;
+
+// The mouse buttons the mapper holds, each with its down and up flag: the one list that the
+// engine's held outputs name their buttons from and that the record of what is down walks.
+enum class MouseButton : uint8_t { kLeft, kRight };
+
+struct MouseButtonEvents {
+    MouseButton button;
+    uint32_t down;
+    uint32_t up;
+};
+
+// In the order of MouseButton, which is also the order in which a release of all of them goes
+// out.
+inline constexpr MouseButtonEvents kMouseButtons[] = {
+    {MouseButton::kLeft, kMouseEventLeftDown, kMouseEventLeftUp},
+    {MouseButton::kRight, kMouseEventRightDown, kMouseEventRightUp},
+};
+
+constexpr const MouseButtonEvents& EventsOf(MouseButton button) {
+    return kMouseButtons[uint8_t(button)];
+}
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kMouseButtons); ++i) {
+            if (std::size_t(kMouseButtons[i].button) != i) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "kMouseButtons must list the buttons in the order of MouseButton");
 
 // Pad sample flags: all six axes, the POV and the buttons.
 inline constexpr uint32_t kJoyReturnAll = 255;

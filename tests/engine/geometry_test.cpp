@@ -246,5 +246,49 @@ TEST_F(AdjustRadiiTest, YieldsAfterEachBarStepAndNothingWithoutButton9) {
     EXPECT_EQ(ui.yields - before, 3);
 }
 
+// Everything let go at a yield of the tick (output switched off, another pad, the program's
+// end) ends that tick's steps: the pad that would step may be gone. The attack radius still
+// follows a percent already taken, and the next tick steps again.
+TEST_F(AdjustRadiiTest, AReleaseAtAYieldEndsTheTicksSteps) {
+    struct Case {
+        const char* name;
+        int ticks_before; // with button 9 held
+        int32_t percent;
+        int32_t attack_radius;
+        int32_t walk;
+    };
+    const Case cases[] = {
+        {"at button 9's new press", 0, 20, 192, 50},
+        {"at the attack step", 1, 22, 211, 51}, // 960 * 22 / 100
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSimulationOn(s, host, true);
+        Pad() = RestingPadReading();
+        Tick(); // lets go of button 9
+        s.AttackPercent = s.AttackPercentInRange = 20;
+        s.WalkRadius = s.WalkRadiusInRange = 50;
+        RecomputeAttackRadius(s);
+        Press(9);
+        PushAim(65535, 32767);
+        PushMove(65535, 32767);
+        Tick(c.ticks_before);
+        const int before = ui.yields;
+        ui.on_yield = [&] {
+            ui.on_yield = nullptr;
+            SetSimulationOn(s, host, false);
+        };
+        Tick();
+        EXPECT_EQ(ui.yields - before, 1);
+        EXPECT_EQ(s.AttackPercent, c.percent);
+        EXPECT_EQ(s.AttackRadius, c.attack_radius);
+        EXPECT_EQ(s.WalkRadius, c.walk);
+        EXPECT_FALSE(s.ReleasedInTick);
+        Tick(); // output off: the steps go on
+        EXPECT_EQ(s.AttackPercent, c.percent + 1);
+        EXPECT_EQ(s.WalkRadius, c.walk + 1);
+    }
+}
+
 } // namespace
 } // namespace quillom

@@ -4,7 +4,12 @@
 // poll, output switched off, a release at a yield of the tick, the pad leaving analog mode).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -70,6 +75,61 @@ TEST_F(ReleaseTest, EveryHeldKeyComesUpAtTheCodeThatWentDown) {
             }
         }
         EXPECT_EQ(keys, (Lines{old_key + " down", old_key + " up", "key 65 down", "key 65 up"}));
+    }
+}
+
+// Each held flag of the field table, set with a code and let go: its key-up or button-up goes
+// out and nothing stays held. Every held flag needs a case here, whose first field it is.
+TEST_F(ReleaseTest, EachHeldFlagLetGoSendsItsUpAndLeavesNothingHeld) {
+    // Element `element` of the field named `field` := value (a flag: set unless 0).
+    struct Set {
+        std::string_view field;
+        int32_t element;
+        int32_t value;
+    };
+    struct Case {
+        std::vector<Set> sets;
+        Lines out;
+    };
+    const Case cases[] = {
+        {{{"Latched", 7, 1}, {"HeldButtonKeys", 7, 65}}, {"key 65 up"}},
+        // Code 0 binds nothing: the press sent no key-down.
+        {{{"Latched", 32, 1}, {"HeldButtonKeys", 32, 0}}, {}},
+        {{{"HeldTapKey", 1, 66}}, {"key 66 up"}},
+        {{{"FollowHeld", 1, 1}, {"HeldFollowKey", 1, 67}}, {"key 67 up"}},
+        {{{"AutoAttackHeld", 1, 1}}, {"mouse rightup"}},
+        {{{"LeftClickHeld", 1, 1}}, {"mouse leftup"}},
+        {{{"RightClickHeld", 1, 1}}, {"mouse rightup"}},
+        {{{"PovUpHeld", 1, 1}, {"HeldPovUpKey", 1, 68}}, {"key 68 up"}},
+        {{{"PovRightHeld", 1, 1}, {"HeldPovRightKey", 1, 69}}, {"key 69 up"}},
+        // Without movement mode down only toggles the lock.
+        {{{"PovDownHeld", 1, 1}, {"HeldPovDownKey", 1, 70}}, {}},
+        {{{"PovDownKeySent", 1, 1}, {"HeldPovDownKey", 1, 70}}, {"key 70 up"}},
+        {{{"PovLeftHeld", 1, 1}, {"HeldPovLeftKey", 1, 71}}, {"key 71 up"}},
+        {{{"ShiftAttackHeld", 1, 1}}, {"key 16 up", "mouse leftup"}},
+        {{{"Trigger1Held", 1, 1}, {"HeldTriggerKey1", 1, 72}}, {"key 72 up"}},
+        {{{"Trigger2Held", 1, 1}, {"HeldTriggerKey2", 1, 73}}, {"key 73 up"}},
+    };
+    for (const StateField* row : kHeldFlags) {
+        EXPECT_TRUE(std::ranges::any_of(
+            cases, [&](const Case& c) { return c.sets.front().field == row->name; }))
+            << "no case lets go of " << row->name;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sets.front().field));
+        ASSERT_FALSE(AnythingHeld(s));
+        for (const Set& set : c.sets) {
+            const auto row = std::ranges::find(kStateFields, set.field, &StateField::name);
+            ASSERT_NE(row, std::end(kStateFields)) << set.field;
+            std::visit([&]<typename T>(T* e) { *e = T(set.value); },
+                       *ElementOf(s, row->member, set.element));
+        }
+        EXPECT_TRUE(AnythingHeld(s));
+        ReleaseHeldOutputs(s, host);
+        EXPECT_EQ(Output(), c.out);
+        EXPECT_FALSE(AnythingHeld(s));
+        ReleaseHeldOutputs(s, host); // nothing is let go twice
+        EXPECT_EQ(Output(), Lines{});
     }
 }
 

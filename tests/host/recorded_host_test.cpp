@@ -112,7 +112,8 @@ TEST(RecordedHost, APressIsRecordedBeforeItGoesOutAReleaseAfter) {
     };
     std::vector<Seen> seen;
     system.SetSink([&](const HostEvent&) {
-        seen.push_back({held.KeyDown(49), held.left, held.right});
+        seen.push_back({held.KeyDown(49), held.ButtonDown(MouseButton::kLeft),
+                        held.ButtonDown(MouseButton::kRight)});
     });
 
     host.keybd_event(49, 0, 0, 0);
@@ -154,8 +155,8 @@ TEST(RecordedHost, OnceClosedNothingGoesOutAndTheRecordStays) {
                                                  HostEvent::Mouse(kMouseEventRightDown)}));
     EXPECT_TRUE(host.Held().KeyDown(49));
     EXPECT_FALSE(host.Held().KeyDown(50));
-    EXPECT_FALSE(host.Held().left);
-    EXPECT_TRUE(host.Held().right);
+    EXPECT_FALSE(host.Held().ButtonDown(MouseButton::kLeft));
+    EXPECT_TRUE(host.Held().ButtonDown(MouseButton::kRight));
     // Reads still pass.
     Point p;
     EXPECT_TRUE(host.GetCursorPos(p));
