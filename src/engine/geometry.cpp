@@ -106,32 +106,31 @@ void AdjustRadiiLive(MapperState& s, StateView& view) {
     if (!s.Pressed[9]) {
         return;
     }
+    // The steps hold nothing, so what an event at their yields let go of ends none of them.
     // After each step's yield the setting takes the value last taken within its range: a bar
     // moved in the yield may have changed it.
-    AfterYield after = AfterYield::kGoOn;
     if (s.AttackX > s.CentreX) {
         StepSetting(s, view, kAttackPercent, +1);
-        after = YieldToEvents(s, view);
+        (void)YieldToEvents(s, view);
         s.AttackPercent = s.AttackPercentInRange;
     }
-    if (after == AfterYield::kGoOn && s.AttackX < s.CentreX) {
+    if (s.AttackX < s.CentreX) {
         StepSetting(s, view, kAttackPercent, -1);
-        after = YieldToEvents(s, view);
+        (void)YieldToEvents(s, view);
         s.AttackPercent = s.AttackPercentInRange;
     }
     RecomputeAttackRadius(s);
     const SettingRange& walk = *kWalkRadius.range;
-    if (after == AfterYield::kGoOn && s.MoveX > s.CentreX) {
+    if (s.MoveX > s.CentreX) {
         StepSetting(s, view, kWalkRadius, +1);
-        after = YieldToEvents(s, view);
+        (void)YieldToEvents(s, view);
         s.WalkRadius = s.WalkRadiusInRange;
         if (s.WalkRadius > walk.Max(s)) {
             s.WalkRadius = walk.Max(s);
         }
     }
-    if (after == AfterYield::kGoOn && s.MoveX < s.CentreX) {
+    if (s.MoveX < s.CentreX) {
         StepSetting(s, view, kWalkRadius, -1);
-        // The last step: nothing is left to stop.
         (void)YieldToEvents(s, view);
         s.WalkRadius = s.WalkRadiusInRange;
         if (s.WalkRadius < walk.min) {

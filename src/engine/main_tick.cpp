@@ -61,21 +61,17 @@ void MainTick(MapperState& s, Host& host, StateView& view) {
             DecodeButtons(s, s.Sample.dwButtons);
             view.ShowPadState();
             MapSticks(s, host, view);
-            // A release at one of the buttons' yields ends the tick: the stages after it would
-            // act on buttons and sticks of a pad let go of (or no longer chosen).
-            AfterYield after = AfterYield::kGoOn;
             if (s.SimulationOn) {
                 SendTriggerKeys(s, host);
-                after = SendButtonKeys(s, host, view);
-                if (after == AfterYield::kGoOn) {
+                // A release at one of its yields ends the dispatch of this tick: the stages
+                // after it would press again what was just let go.
+                if (SendButtonKeys(s, host, view) == AfterYield::kGoOn) {
                     SendDpadKeys(s, host, view);
                     MoveByDpad(s, host);
                     SendClickButtons(s, host);
                 }
             }
-            if (after == AfterYield::kGoOn) {
-                AdjustRadiiLive(s, view);
-            }
+            AdjustRadiiLive(s, view);
         } else {
             // The pad stopped answering (unplugged, its battery gone): what it held is let go
             // now rather than whenever it answers again.

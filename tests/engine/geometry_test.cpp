@@ -247,19 +247,20 @@ TEST_F(AdjustRadiiTest, YieldsAfterEachBarStepAndNothingWithoutButton9) {
 }
 
 // Everything let go at a yield of the tick (output switched off, another pad, the program's
-// end) ends that tick's steps: the pad that would step may be gone. The attack radius still
-// follows a percent already taken, and the next tick steps again.
-TEST_F(AdjustRadiiTest, AReleaseAtAYieldEndsTheTicksSteps) {
+// end) ends the buttons' dispatch, but not the radius steps: they hold nothing, and each step
+// is taken as before. Nothing stays held.
+TEST_F(AdjustRadiiTest, AReleaseAtAYieldLetsTheTicksStepsGoOn) {
     struct Case {
         const char* name;
         int ticks_before; // with button 9 held
+        int yields;
         int32_t percent;
         int32_t attack_radius;
         int32_t walk;
     };
     const Case cases[] = {
-        {"at button 9's new press", 0, 20, 192, 50},
-        {"at the attack step", 1, 22, 211, 51}, // 960 * 22 / 100
+        {"at button 9's new press", 0, 3, 21, 202, 51}, // 960 * 21 / 100
+        {"at the attack step", 1, 2, 22, 211, 52},      // 960 * 22 / 100
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,11 +280,12 @@ TEST_F(AdjustRadiiTest, AReleaseAtAYieldEndsTheTicksSteps) {
             SetSimulationOn(s, host, false);
         };
         Tick();
-        EXPECT_EQ(ui.yields - before, 1);
+        EXPECT_EQ(ui.yields - before, c.yields);
         EXPECT_EQ(s.AttackPercent, c.percent);
         EXPECT_EQ(s.AttackRadius, c.attack_radius);
         EXPECT_EQ(s.WalkRadius, c.walk);
         EXPECT_FALSE(s.ReleasedInTick);
+        EXPECT_FALSE(AnythingHeld(s));
         Tick(); // output off: the steps go on
         EXPECT_EQ(s.AttackPercent, c.percent + 1);
         EXPECT_EQ(s.WalkRadius, c.walk + 1);

@@ -146,7 +146,7 @@ protected:
         case WindowAction::kUntickSimulateAlwaysThenDetect:
             Get<QCheckBox>("CheckMouseHide")->setChecked(false);
             host.SetTitle("other");
-            form->FireTimer(MainForm::TimerId::Timer2);
+            form->FireTimer(MainForm::TimerId::kGameDetection);
             break;
         case WindowAction::kSelectOtherPad:
             Get<QComboBox>("ComboJoy")->setCurrentIndex(1);
@@ -180,7 +180,7 @@ TEST_P(YieldActions, LeaveNothingHeldAfterTheTickAndTheClose) {
     if (point == YieldPoint::kAutoTap) {
         Get<QCheckBox>("CheckAT(2)")->setChecked(true);
     }
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     // The tick that yields: its first yield is the point's, and a new press (button 4) and the
     // left click (button 5) come after it.
     if (point == YieldPoint::kAutoTap) {
@@ -206,7 +206,7 @@ TEST_P(YieldActions, LeaveNothingHeldAfterTheTickAndTheClose) {
         at_point = at_point && state.TickBusy;
         Run(action);
     });
-    form->FireTimer(MainForm::TimerId::TimerMain);
+    form->FireTimer(MainForm::TimerId::kMainTick);
     ASSERT_TRUE(at_point) << "the action did not run at the yield it was meant for";
     EXPECT_FALSE(state.TickBusy);
     EXPECT_FALSE(state.ReleasedInTick);
