@@ -20,6 +20,7 @@ namespace {
 constexpr std::string_view kPadLayoutOption = "--pad-layout";
 constexpr std::string_view kLangOption = "--lang";
 constexpr std::string_view kProfileOption = "--profile";
+constexpr std::string_view kRecordOption = "--record";
 
 // Options QApplication reads itself. Qt takes them with one dash or two.
 constexpr std::string_view kQtOptionsWithValue[] = {
@@ -78,6 +79,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     bool help = false;
     bool version = false;
     bool list_pads = false;
+    bool diagnose = false;
     auto fail = [&result](std::string message) {
         if (result.error.empty()) {
             result.error = "quillom: " + std::move(message);
@@ -93,6 +95,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             version = true;
         } else if (arg == "--list-pads") {
             list_pads = true;
+        } else if (arg == "--diagnose") {
+            diagnose = true;
         } else if (IsOption(arg, kPadLayoutOption)) {
             const std::string_view value =
                 OptionValue(kPadLayoutOption, argc, argv, i).value_or("");
@@ -119,6 +123,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             } else {
                 result.profile = *value;
             }
+        } else if (IsOption(arg, kRecordOption)) {
+            const std::optional<std::string_view> value = OptionValue(kRecordOption, argc, argv, i);
+            if (!value || value->empty()) {
+                fail("--record needs a file name");
+            } else if (!result.record.empty()) {
+                fail("--record given more than once");
+            } else {
+                result.record = *value;
+            }
         } else if (Contains(kQtFlags, qt_name) && !has_value) {
             // Qt's flag: left in argv for the QApplication.
         } else if (Contains(kQtOptionsWithValue, qt_name)) {
@@ -139,6 +152,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         result.action = CommandLine::Action::Fail;
     } else if (version) {
         result.action = CommandLine::Action::Version;
+    } else if (diagnose) {
+        result.action = CommandLine::Action::Diagnose;
     } else if (list_pads) {
         result.action = CommandLine::Action::ListPads;
     }
@@ -158,7 +173,13 @@ std::string UsageText() {
            "  --profile=FILE         read and save the profile in FILE instead of the default\n"
            "                         place (FILE is made at the first save; its folder must\n"
            "                         exist)\n"
+           "  --record=FILE          write the session to FILE as a trace that quillom-replay\n"
+           "                         plays back: the pad, the window's timers, what is done\n"
+           "                         in the window and what was sent. Keys typed outside\n"
+           "                         Quillom's own window are never recorded\n"
            "  --list-pads            list the pads at ids 0 to 3 and exit\n"
+           "  --diagnose             print the versions, the display, the pads, the profile and\n"
+           "                         the running state this machine gives Quillom, and exit\n"
            "  -h, --help             show this help and exit\n"
            "      --version          show the version and exit\n"
            "\n"
@@ -252,6 +273,7 @@ int FinishWithoutWindow(const CommandLine& command, std::ostream& out, std::ostr
         err << Printable(command.error) << "\n" << UsageText();
         return 2;
     case CommandLine::Action::Run:
+    case CommandLine::Action::Diagnose:
         break;
     }
     return 0;

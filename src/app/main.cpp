@@ -13,10 +13,12 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/diagnose.h"
 #include "app/output_guard.h"
 #include "app/profile_location.h"
 #include "app/program.h"
@@ -119,6 +121,25 @@ void WatchGuard(quillom::OutputGuard& guard, QObject& owner, int restarts_left =
         });
 }
 
+// --diagnose: what the program would find, printed without a window.
+int Diagnose(int argc, char** argv, const quillom::CommandLine& command,
+             const quillom::PlatformHostOptions& options) {
+    using namespace quillom;
+    const QCoreApplication core(argc, argv);
+    DiagnoseSetup setup;
+    setup.pad_options = options;
+    if (command.profile.empty()) {
+        setup.profile = ProfileLocationFor(QCoreApplication::applicationDirPath().toStdString());
+    } else {
+        setup.profile = ProfileLocationFromOption(command.profile, setup.profile_error);
+        if (!setup.profile_error.empty()) {
+            setup.profile = ProfileLocation{command.profile, false, true};
+        }
+    }
+    setup.instance_places = InstancePlaces();
+    return PrintDiagnostics(setup, std::cout);
+}
+
 // How long a second start waits for the first to answer: the first may itself be starting.
 constexpr std::chrono::seconds kFirstInstancePatience{20};
 
@@ -145,6 +166,10 @@ int main(int argc, char** argv) {
 #endif
     PlatformHostOptions options;
     options.raw_pad_layout = command.raw_pad_layout;
+    if (command.action == CommandLine::Action::Diagnose) {
+        AttachTextOutput();
+        return Diagnose(argc, argv, command, options);
+    }
     if (command.action != CommandLine::Action::Run) {
         AttachTextOutput();
         return FinishWithoutWindow(command, std::cout, std::cerr,
@@ -231,7 +256,18 @@ int main(int argc, char** argv) {
         std::cerr << problem << std::endl;
         return 2;
     }
-    Program program(state, output_host, profile);
+    ProgramOptions program_options;
+    // The help window's copy of what --diagnose would print, as the machine is when asked.
+    program_options.diagnostics = [options, profile] {
+        DiagnoseSetup setup;
+        setup.pad_options = options;
+        setup.profile = profile;
+        setup.instance_places = InstancePlaces();
+        std::ostringstream text;
+        PrintDiagnostics(setup, text);
+        return text.str();
+    };
+    Program program(state, output_host, profile, program_options);
     program.EndWith(app);
     // The session's end, and on Linux Ctrl+C or a kill from a terminal, close the window
     // without a question (nobody is there to answer it): the keys and buttons held are let go

@@ -39,13 +39,19 @@ std::filesystem::path PathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-std::unique_ptr<SideWindows> MakeSideWindows(bool wanted) {
+std::unique_ptr<SideWindows> MakeSideWindows(const ProgramOptions& options) {
 #if defined(QUILLOM_WITH_SIDE_WINDOWS)
-    if (wanted) {
-        return std::make_unique<QtSideWindows>();
+    if (options.side_windows) {
+        auto side_windows = std::make_unique<QtSideWindows>();
+        if (options.diagnostics) {
+            side_windows->SetDiagnostics([diagnostics = options.diagnostics] {
+                return QString::fromStdString(diagnostics());
+            });
+        }
+        return side_windows;
     }
 #else
-    (void)wanted;
+    (void)options;
 #endif
     return std::make_unique<NoSideWindows>();
 }
@@ -101,7 +107,7 @@ void ActivateOnX11(QWidget& window) {
 
 Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& profile,
                  const ProgramOptions& options)
-    : side_windows_(MakeSideWindows(options.side_windows)) {
+    : side_windows_(MakeSideWindows(options)) {
     MainForm::Setup setup{state, host, PathFromUtf8(profile.path), side_windows_.get()};
     setup.message_boxes = options.message_boxes;
     if (setup.message_boxes == nullptr) {

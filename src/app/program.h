@@ -3,7 +3,9 @@
 // MapperState with the profile in its place, the side windows, and the end however it comes.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/profile_location.h"
 #include "engine/mapper_state.h"
@@ -26,6 +28,8 @@ struct ProgramOptions {
     // nullptr: real message boxes, those of start-up shown once the window is (Show) and
     // written on standard error as they come.
     MessageBoxes* message_boxes = nullptr;
+    // What the help window's "copy diagnostics" button copies (UTF-8); empty: nothing to copy.
+    std::function<std::string()> diagnostics;
 };
 
 class Program {

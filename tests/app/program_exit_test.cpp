@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -942,6 +943,47 @@ TEST_F(ProgramOnX, AProfileNamedOnTheCommandLineIsTheOneSaved) {
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0)) << program_run_.Err();
     EXPECT_TRUE(fs::is_regular_file(warrior));
     EXPECT_FALSE(ProfileSaved());
+}
+
+// --diagnose beside the X server and the test pad (with its stand-in node): the plain X server,
+// its extensions, the pad with its GUID and node, and whether a Quillom runs.
+TEST_F(ProgramOnX, DiagnoseSeesTheServerThePadAndTheRunningProgram) {
+    PadPipes pad(folder_);
+    const auto diagnose = [&] {
+        return test::RunToEnd({program_.string(), "--diagnose", "--pad-layout=raw"},
+                              Env(pad.Env()));
+    };
+    const test::Finished alone = diagnose();
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    const std::string& out = alone.out;
+    const std::string node = (folder_ / "pad-node").string();
+    for (const std::string& line : {
+             "\nsession: X11 (DISPLAY=" + xvfb_.Display() + ")\n",
+             std::string("\nXTEST: present (version 2."),
+             std::string("\nXInput: present (version 2."),
+             std::string("\npad 0: "),
+             "\n  device node: " + node + "\n",
+             "\n  at rest: sleeps on " + node + ": only changes the kernel passes on wake it\n",
+             std::string("\npad 1: no pad\n"),
+             "\nprofile: " + (folder_ / "TheSets.txt").string() + "\n",
+             "\nruntime folder: " + runtime_.string() + " (usable, the first a start tries)\n",
+             std::string("\nsingle instance: no Quillom is running\n"),
+         }) {
+        EXPECT_NE(out.find(line), std::string::npos) << "no '" << line << "' in:\n" << out;
+    }
+    EXPECT_TRUE(std::regex_search(out, std::regex("\n  GUID: [0-9a-f]{32}\n"))) << out;
+    EXPECT_TRUE(
+        std::regex_search(out, std::regex("\nX server: .+, release [0-9]+, protocol 11.0\n")))
+        << out;
+
+    StartHoldingKey1({}, pad.Env());
+    ASSERT_EQ(pad.Receive(), "ready");
+    const test::Finished beside = diagnose();
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_NE(beside.out.find("\nsingle instance: a Quillom is running (it holds the lock in " +
+                              runtime_.string() + ")\n"),
+              std::string::npos)
+        << beside.out;
 }
 
 } // namespace
