@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "app/profile_location.h"
 #include "app/program.h"
 #include "app/program_end.h"
+#include "app/session_recorder.h"
 #include "app/single_instance.h"
 #include "app/window_system.h"
 #include "engine/mapper_state.h"
@@ -242,8 +244,6 @@ int main(int argc, char** argv) {
     }
 
     MapperState state;
-    // Everything goes out through one record of what is down, the one the guard reads.
-    RecordedHost output_host(*host, guard ? &guard->Held() : nullptr);
     // The one named on the command line, else beside the executable where that folder is
     // writable, else in the configuration folder.
     const ProfileLocation profile =
@@ -256,6 +256,26 @@ int main(int argc, char** argv) {
         std::cerr << problem << std::endl;
         return 2;
     }
+    const std::filesystem::path profile_path(std::u8string(profile.path.begin(), profile.path.end()));
+    // --record: the session passes through the recorder on its way to the platform.
+    std::unique_ptr<SessionRecorder> recorder;
+    if (!command.record.empty()) {
+        std::string error;
+        std::unique_ptr<TraceFile> file = TraceFile::Create(command.record, error);
+        if (!file) {
+            AttachTextOutput();
+            std::cerr << "quillom: " << Printable(error) << std::endl;
+            return 2;
+        }
+#if defined(_WIN32)
+        recorder = std::make_unique<SessionRecorder>(*host, std::move(file), "Windows");
+#else
+        recorder = std::make_unique<SessionRecorder>(*host, std::move(file), "Linux");
+#endif
+        recorder->Open(profile_path);
+    }
+    // Everything goes out through one record of what is down, the one the guard reads.
+    RecordedHost output_host(recorder ? *recorder : *host, guard ? &guard->Held() : nullptr);
     ProgramOptions program_options;
     // The help window's copy of what --diagnose would print, as the machine is when asked.
     program_options.diagnostics = [options, profile] {
@@ -267,6 +287,7 @@ int main(int argc, char** argv) {
         PrintDiagnostics(setup, text);
         return text.str();
     };
+    program_options.session_watch = recorder.get();
     Program program(state, output_host, profile, program_options);
     program.EndWith(app);
     // The session's end, and on Linux Ctrl+C or a kill from a terminal, close the window
@@ -305,6 +326,13 @@ int main(int argc, char** argv) {
         WatchGuard(*guard, app);
     }
     const int status = app.exec();
+    if (recorder) {
+        recorder->Close(profile_path);
+        std::cerr << "quillom: the session is recorded in '" << Printable(command.record) << "' ("
+                  << recorder->Size() << " bytes"
+                  << (recorder->Failed() ? "; a write failed, so it ends early" : "") << ")"
+                  << std::endl;
+    }
 #if defined(__linux__)
     lost_display::Disarm();
 #endif

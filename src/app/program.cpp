@@ -13,6 +13,8 @@
 
 #include "app/startup_messages.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/message_boxes.h"
+#include "mainwindow/session_watch.h"
 #include "mainwindow/side_windows.h"
 #if defined(QUILLOM_WITH_SIDE_WINDOWS)
 #include "sidewindows/qt_side_windows.h"
@@ -55,6 +57,26 @@ std::unique_ptr<SideWindows> MakeSideWindows(const ProgramOptions& options) {
 #endif
     return std::make_unique<NoSideWindows>();
 }
+
+// The window's boxes, each told to the recording of the session with its answer.
+class WatchedMessageBoxes final : public MessageBoxes {
+public:
+    WatchedMessageBoxes(MessageBoxes& boxes, SessionWatch& watch) : boxes_(boxes), watch_(watch) {}
+    void ShowOk(const QString& text) override {
+        watch_.Told("msgbox", text.toStdString());
+        boxes_.ShowOk(text);
+    }
+    bool AskYesNo(const QString& text) override {
+        watch_.Told("ask", text.toStdString());
+        const bool yes = boxes_.AskYesNo(text);
+        watch_.Answered(yes);
+        return yes;
+    }
+
+private:
+    MessageBoxes& boxes_;
+    SessionWatch& watch_;
+};
 
 #if defined(QUILLOM_ACTIVATE_ON_X11)
 // Qt asks for the keyboard with the time of the last event it saw, which a focus change made
@@ -114,12 +136,26 @@ Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& 
         startup_messages_ = std::make_unique<StartupMessages>(std::cerr);
         setup.message_boxes = startup_messages_.get();
     }
+    if (options.session_watch != nullptr) {
+        watched_boxes_ =
+            std::make_unique<WatchedMessageBoxes>(*setup.message_boxes, *options.session_watch);
+        setup.message_boxes = watched_boxes_.get();
+        setup.session_watch = options.session_watch;
+    }
     setup.timers_run = options.timers_run;
     setup.create_profile_folder = profile.create_folder;
     // On a screen the stick drawings need not paint more often than it shows a frame; a
     // window whose timers are driven by hand is looked at after every tick.
     setup.stick_frame_ms = options.timers_run ? MainForm::kDisplayFrameMs : 0;
-    window_ = std::make_unique<MainForm>(setup);
+    {
+        // The window's start-up is the recorded session's first command.
+        const WatchedCommand watched(options.session_watch, [] { return std::string("start"); });
+        window_ = std::make_unique<MainForm>(setup);
+    }
+    if (SessionWatch* watch = options.session_watch) {
+        QObject::connect(window_.get(), &MainForm::ProgramEnded, window_.get(),
+                         [watch] { watch->Ended(); });
+    }
     // A profile named on the command line is one of several a player keeps: the title says
     // which one this window edits and saves.
     if (profile.chosen) {

@@ -17,6 +17,7 @@ namespace quillom {
 
 class MainForm;
 class MessageBoxes;
+class SessionWatch;
 class SideWindows;
 class StartupMessages;
 
@@ -30,6 +31,8 @@ struct ProgramOptions {
     MessageBoxes* message_boxes = nullptr;
     // What the help window's "copy diagnostics" button copies (UTF-8); empty: nothing to copy.
     std::function<std::string()> diagnostics;
+    // A recording of the session, told what the window does and says; nullptr: none.
+    SessionWatch* session_watch = nullptr;
 };
 
 class Program {
@@ -66,6 +69,8 @@ public:
 private:
     // Outlives the window, whose boxes it answers.
     std::unique_ptr<StartupMessages> startup_messages_;
+    // The boxes as the recording sees them, over the ones the window would use otherwise.
+    std::unique_ptr<MessageBoxes> watched_boxes_;
     std::unique_ptr<SideWindows> side_windows_;
     std::unique_ptr<MainForm> window_;
     int exit_status_ = 0;

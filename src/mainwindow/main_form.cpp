@@ -21,6 +21,7 @@
 #include "mainwindow/fonts.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/message_boxes.h"
+#include "mainwindow/session_watch.h"
 #include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/texts.h"
@@ -72,7 +73,7 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       s_(setup.state), host_(setup.host),
-      profile_(setup.profile_path, setup.create_profile_folder) {
+      profile_(setup.profile_path, setup.create_profile_folder), watch_(setup.session_watch) {
     if (setup.side_windows != nullptr) {
         side_windows_ = setup.side_windows;
     } else {
@@ -172,6 +173,14 @@ void MainForm::MakeTimers() {
     Timer1 = new FormTimer(this, "Timer1", 2000, true, [this] { TrackCentre(s_, host_); });
     Timer2 = new FormTimer(this, "Timer2", 2000, true, [this] { RunGameDetection(); });
     TimerBD = new FormTimer(this, "TimerBD", 20, false, [this] { PollBindingPrompt(); });
+    if (watch_ != nullptr) {
+        // As the replay tool names their expiries.
+        TimerMain->Watch(watch_, "tick");
+        TimerMouseKey->Watch(watch_, "holds");
+        Timer1->Watch(watch_, "timer1");
+        Timer2->Watch(watch_, "timer2");
+        TimerBD->Watch(watch_, "timerbd");
+    }
 }
 
 FormTimer& MainForm::TimerRef(TimerId id) {
@@ -294,6 +303,7 @@ void MainForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    const WatchedCommand watched(watch_, [] { return std::string("close"); });
     // The profile is saved first, whatever follows. A save that failed asks whether to close
     // without it; that answer decides the close, so the question about the running simulation
     // is asked only after a save that worked.
@@ -317,6 +327,7 @@ void MainForm::CloseWithoutQuestion() {
     if (ended_) {
         return;
     }
+    const WatchedCommand watched(watch_, [] { return std::string("quit"); });
     // The keys go up first: saving can take a while on a slow disk, and a close asked for from
     // outside may be cut short (a second Ctrl+C) before it is done.
     EndProgram();

@@ -210,6 +210,102 @@ bool TraceRunner::Ready() const {
 
 void TraceRunner::Emit(const std::string& line) {
     out_ << line << '\n';
+    if (session_) {
+        // A message's text may hold line ends: the session's lines are compared one by one.
+        size_t start = 0;
+        for (size_t end = line.find('\n'); end != std::string::npos;
+             start = end + 1, end = line.find('\n', start)) {
+            replayed_.push_back(line.substr(start, end - start));
+        }
+        replayed_.push_back(line.substr(start));
+    }
+}
+
+namespace {
+
+// Words lose the blanks before them in a trace line; a line compares without them.
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+// The lines that only compare a recorded session: nothing runs for them, and they may follow
+// the program's end.
+bool IsRecordLine(std::string_view command) {
+    return command == "sent" || command == "saved" || command == "at" || command == "session";
+}
+
+} // namespace
+
+void TraceRunner::Compare(const std::string& sent) {
+    if (difference_) {
+        return;
+    }
+    if (replayed_.empty()) {
+        difference_ = Difference{line_, at_ms_, sent, ""};
+        return;
+    }
+    if (WithoutLeadingBlanks(replayed_.front()) != WithoutLeadingBlanks(sent)) {
+        difference_ = Difference{line_, at_ms_, sent, replayed_.front()};
+        return;
+    }
+    replayed_.pop_front();
+    ++matched_;
+}
+
+void TraceRunner::ExpectNothingMore(const std::string& before) {
+    if (session_ && !difference_ && !replayed_.empty()) {
+        difference_ = Difference{line_, at_ms_, before, replayed_.front()};
+    }
+}
+
+int TraceRunner::FinishSession(std::ostream& err) {
+    ExpectNothingMore("nothing more");
+    // The profile the replay left, as print-file shows it, beside the one the session saved.
+    const std::vector<std::string> listing = FileListing();
+    std::vector<std::string> replayed_profile;
+    for (const std::string& entry : listing) {
+        out_ << entry << '\n';
+        size_t start = 0;
+        for (size_t end = entry.find('\n'); end != std::string::npos;
+             start = end + 1, end = entry.find('\n', start)) {
+            replayed_profile.push_back(entry.substr(start, end - start));
+        }
+        replayed_profile.push_back(entry.substr(start));
+    }
+    out_.flush();
+    const auto quoted = [](const std::string& text) {
+        return text.empty() ? std::string("nothing") : "'" + text + "'";
+    };
+    if (difference_) {
+        err << "quillom-replay: the replay differs from the session at line " << difference_->line
+            << " (at " << difference_->at_ms << " ms): the session sent "
+            << quoted(difference_->session) << ", the replay " << quoted(difference_->replay)
+            << '\n';
+        return 1;
+    }
+    if (saved_.empty()) {
+        err << "quillom-replay: the trace ends before the session did"
+            << (cut_line_ > 0 ? " (its line " + std::to_string(cut_line_) + " is cut short)" : "")
+            << "; up to there the replay sent exactly what the session sent (" << matched_
+            << " lines)\n";
+        return 0;
+    }
+    for (size_t i = 0; i < std::max(saved_.size(), replayed_profile.size()); ++i) {
+        const std::string session = i < saved_.size() ? saved_[i] : "";
+        const std::string replay = i < replayed_profile.size() ? replayed_profile[i] : "";
+        if (WithoutLeadingBlanks(session) != WithoutLeadingBlanks(replay)) {
+            err << "quillom-replay: the profile differs from the one the session saved at its "
+                << "line " << i + 1 << ": the session's " << quoted(session) << ", the replay's "
+                << quoted(replay) << '\n';
+            return 1;
+        }
+    }
+    err << "quillom-replay: the replay sent exactly what the session sent (" << matched_
+        << " lines) and saved the same profile\n";
+    return 0;
 }
 
 int TraceRunner::Run(std::istream& trace, std::ostream& err) {
@@ -220,8 +316,15 @@ int TraceRunner::Run(std::istream& trace, std::ostream& err) {
     };
     std::string text;
     int line = 0;
-    while (!ended_ && std::getline(trace, text)) {
+    // A recorded session goes on after the program's end: what it sent last and the profile.
+    while ((!ended_ || session_) && std::getline(trace, text)) {
         ++line;
+        line_ = line;
+        // The last line of a session that was killed may be cut short: it is not replayed.
+        if (session_ && trace.eof()) {
+            cut_line_ = line;
+            break;
+        }
         if (line == 1 && text.starts_with("\xEF\xBB\xBF")) {
             text.erase(0, 3);
         }
@@ -232,7 +335,18 @@ int TraceRunner::Run(std::istream& trace, std::ostream& err) {
         if (w.Size() == 0 || w.Word(0).front() == '#') {
             continue;
         }
+        const bool record_line = IsRecordLine(w.Word(0));
         try {
+            if (!record_line) {
+                ExpectNothingMore("nothing more");
+                if (ended_) {
+                    throw TraceError("nothing runs after the program's end");
+                }
+            }
+            if (record_line) {
+                Parse(w, 0)();
+                continue;
+            }
             if (w.Word(0) == "yield") {
                 if (w.Size() < 2) {
                     throw TraceError("missing argument: yield COMMAND");
@@ -265,7 +379,7 @@ int TraceRunner::Run(std::istream& trace, std::ostream& err) {
     }
     QCoreApplication::removePostedEvents(mailbox_.get());
     out_.flush();
-    return 0;
+    return session_ ? FinishSession(err) : 0;
 }
 
 void TraceRunner::RunQueuedNow() {
@@ -328,6 +442,7 @@ const TraceRunner::Command TraceRunner::kCommands[] = {
     {"title", "title TEXT", 0, Command::kRestOfLine, When::Anytime, &TraceRunner::ParseTitle},
     {"file", "file TEXT", 0, Command::kRestOfLine, When::BeforeStart, &TraceRunner::ParseFile},
     {"file-empty", "file-empty", 0, 0, When::BeforeStart, &TraceRunner::ParseFileEmpty},
+    {"file-hex", "file-hex HEX", 1, 1, When::BeforeStart, &TraceRunner::ParseFileHex},
     // The program.
     {"start", "start", 0, 0, When::Anytime, &TraceRunner::ParseStart},
     {"tick", "tick [N]", 0, 1, When::AfterStart, &TraceRunner::ParseTimer},
@@ -343,6 +458,13 @@ const TraceRunner::Command TraceRunner::kCommands[] = {
     {"select", "select ComboJoy INDEX", 2, 2, When::AfterStart, &TraceRunner::ParseSelect},
     {"close", "close yes|no", 1, 1, When::AfterStart, &TraceRunner::ParseClose},
     {"set", "set FIELD VALUE", 2, 2, When::AfterStart, &TraceRunner::ParseSet},
+    {"quit", "quit", 0, 0, When::AfterStart, &TraceRunner::ParseQuit},
+    // A recorded session.
+    {"session", "session [TEXT]", 0, Command::kRestOfLine, When::Anytime,
+     &TraceRunner::ParseSession},
+    {"at", "at MS", 1, 1, When::Anytime, &TraceRunner::ParseAt},
+    {"sent", "sent TEXT", 0, Command::kRestOfLine, When::Anytime, &TraceRunner::ParseSent},
+    {"saved", "saved TEXT", 0, Command::kRestOfLine, When::Anytime, &TraceRunner::ParseSaved},
     // Looking.
     {"print", "print NAME", 1, 1, When::AfterStart, &TraceRunner::ParsePrint},
     {"print-file", "print-file", 0, 0, When::Anytime, &TraceRunner::ParsePrintFile},
@@ -503,6 +625,54 @@ TraceRunner::Action TraceRunner::ParseFileEmpty(const Args&) {
     };
 }
 
+// Bytes of the profile file as hexadecimal digits, for a file that `file` lines cannot lay down
+// (other line ends, blanks at a line's start).
+TraceRunner::Action TraceRunner::ParseFileHex(const Args& args) {
+    const std::string_view hex = args.words[0];
+    if (hex.size() % 2 != 0) {
+        throw TraceError("file-hex takes pairs of hexadecimal digits");
+    }
+    std::string bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (ec != std::errc() || end != hex.data() + i + 2) {
+            throw TraceError("bad hexadecimal digits " + Quoted(hex.substr(i, 2)));
+        }
+        bytes += char(value);
+    }
+    return [this, bytes] {
+        std::ofstream f(profile_path_, std::ios::binary | std::ios::app);
+        f << bytes;
+        if (!f.flush()) {
+            throw TraceError("cannot write the profile file");
+        }
+    };
+}
+
+// --- A recorded session ------------------------------------------------------------------------
+
+TraceRunner::Action TraceRunner::ParseSession(const Args&) {
+    return [this] { session_ = true; };
+}
+
+TraceRunner::Action TraceRunner::ParseAt(const Args& args) {
+    const int64_t ms = Number(args.words[0], 0, std::numeric_limits<int64_t>::max(), "MS");
+    return [this, ms] { at_ms_ = ms; };
+}
+
+TraceRunner::Action TraceRunner::ParseSent(const Args& args) {
+    return [this, text = args.rest] {
+        if (session_) {
+            Compare(text);
+        }
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseSaved(const Args& args) {
+    return [this, text = args.rest] { saved_.push_back(text); };
+}
+
 // --- The program -------------------------------------------------------------------------------
 
 TraceRunner::Action TraceRunner::ParseStart(const Args&) {
@@ -602,6 +772,10 @@ TraceRunner::Action TraceRunner::ParseClose(const Args& args) {
         boxes_->answer_yes = yes;
         Form().close();
     };
+}
+
+TraceRunner::Action TraceRunner::ParseQuit(const Args&) {
+    return [this] { Form().CloseWithoutQuestion(); };
 }
 
 TraceRunner::Action TraceRunner::ParseSet(const Args& args) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,9 @@ public:
 
     // Runs `trace` to its end, to the end of the program, or to the first line it does not
     // understand. Returns the exit status: 0, or 2 after writing "line N: what is wrong" and
-    // a line end to `err`.
+    // a line end to `err`. A recorded session (`session`) is also compared with what the
+    // session sent (`sent`) and the profile it left (`saved`): the verdict goes to `err`, and
+    // the status is 1 when the replay differs.
     int Run(std::istream& trace, std::ostream& err);
 
     // One queued command (from `yield`) runs now; called by the mailbox at a yield or after
@@ -72,6 +75,12 @@ private:
     Action ParseTitle(const Args& args);
     Action ParseFile(const Args& args);
     Action ParseFileEmpty(const Args& args);
+    Action ParseFileHex(const Args& args);
+    Action ParseSession(const Args& args);
+    Action ParseAt(const Args& args);
+    Action ParseSent(const Args& args);
+    Action ParseSaved(const Args& args);
+    Action ParseQuit(const Args& args);
     Action ParseStart(const Args& args);
     Action ParseTimer(const Args& args);
     Action ParseClick(const Args& args);
@@ -94,6 +103,10 @@ private:
     // The pad at `id` reported, or went away, on its node: a program asleep on it wakes.
     void PadReported(uint32_t id);
     void Emit(const std::string& line);
+    // A recorded session: what the replay printed, line by line, against what the session sent.
+    void Compare(const std::string& sent);
+    void ExpectNothingMore(const std::string& before);
+    int FinishSession(std::ostream& err);
 
     std::ostream& out_;
     QTemporaryDir folder_;
@@ -108,6 +121,23 @@ private:
     bool ended_ = false;
     // The first failure of a queued command: its line and what was wrong.
     std::optional<std::pair<int, std::string>> queued_failure_;
+
+    // A recorded session being replayed.
+    bool session_ = false;
+    int line_ = 0;
+    int64_t at_ms_ = 0;
+    // Printed and not yet compared with a line the session sent.
+    std::deque<std::string> replayed_;
+    uint64_t matched_ = 0;
+    std::vector<std::string> saved_;
+    int cut_line_ = 0;
+    struct Difference {
+        int line = 0;
+        int64_t at_ms = 0;
+        std::string session;
+        std::string replay;
+    };
+    std::optional<Difference> difference_;
 };
 
 } // namespace quillom::replay

@@ -1,0 +1,474 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The session as a trace (session_recorder.h): inputs where they differ from the replay's
+// simulated machine, commands with their times, outputs as the replay prints them.
+#include "app/session_recorder.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#if defined(_WIN32)
+#include "host/windows/windows_api.h"
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#ifndef QUILLOM_VERSION
+#error "QUILLOM_VERSION must be defined by the build"
+#endif
+
+namespace quillom {
+
+namespace {
+
+constexpr int64_t kQuietTicksWrittenMs = 1000;
+
+constexpr std::string_view kTimerCommands[] = {"tick", "holds", "timer1", "timer2", "timerbd"};
+
+bool IsTimer(std::string_view command) {
+    return std::find(std::begin(kTimerCommands), std::end(kTimerCommands), command) !=
+           std::end(kTimerCommands);
+}
+
+// A title as one trace line: a line break in it would end the line.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+// `text` split at its line ends, as the replay prints it one line at a time.
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string_view::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        lines.emplace_back(text.substr(start, end - start));
+    }
+    lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::string ReadBytes(const std::filesystem::path& path, bool& found) {
+    std::ifstream in(path, std::ios::binary);
+    found = bool(in);
+    return found ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
+                 : std::string();
+}
+
+// The profile's bytes as the trace commands that lay them down again: a line for each line
+// that `file` can carry, else all of them in hexadecimal.
+std::string ProfileCommands(const std::string& bytes) {
+    if (bytes.empty()) {
+        return "file-empty\n";
+    }
+    std::string lines;
+    bool plain = bytes.ends_with("\r\n");
+    size_t start = 0;
+    while (plain && start < bytes.size()) {
+        const size_t end = bytes.find("\r\n", start);
+        const std::string_view line = std::string_view(bytes).substr(start, end - start);
+        // Blanks before the text and line ends inside it would not survive the trace's words.
+        plain = line.find_first_of("\r\n") == std::string_view::npos &&
+                (line.empty() || (line.front() != ' ' && line.front() != '\t'));
+        lines += "file " + std::string(line) + "\n";
+        start = end + 2;
+    }
+    if (plain) {
+        return lines;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 64 == 0) {
+            hex += i == 0 ? "file-hex " : "\nfile-hex ";
+        }
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        hex += kHex[c >> 4];
+        hex += kHex[c & 0xF];
+    }
+    return "file-empty\n" + hex + "\n";
+}
+
+// What print-file shows of `bytes`, one line of it a line.
+std::vector<std::string> FileListing(const std::string& bytes, bool found) {
+    if (!found) {
+        return {"no file"};
+    }
+    std::vector<std::string> listing;
+    size_t start = 0;
+    for (size_t end = bytes.find("\r\n"); end != std::string::npos;
+         start = end + 2, end = bytes.find("\r\n", start)) {
+        listing.push_back("> " + bytes.substr(start, end - start));
+    }
+    if (start < bytes.size()) {
+        listing.push_back(">! " + bytes.substr(start));
+    }
+    return listing;
+}
+
+} // namespace
+
+// --- The file -----------------------------------------------------------------------------
+
+#if defined(_WIN32)
+
+std::unique_ptr<TraceFile> TraceFile::Create(const std::string& path, std::string& error) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0);
+    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
+    if (size > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), size);
+    }
+    // A link at the name is opened as itself, not followed, and then refused.
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = "cannot make the trace '" + path + "': error " + std::to_string(GetLastError());
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        !SetEndOfFile(file)) {
+        CloseHandle(file);
+        error = "cannot make the trace '" + path + "': not a plain file";
+        return nullptr;
+    }
+    return std::unique_ptr<TraceFile>(new TraceFile(intptr_t(file)));
+}
+
+TraceFile::~TraceFile() {
+    CloseHandle(HANDLE(handle_));
+}
+
+bool TraceFile::Write(std::string_view text) {
+    while (!failed_ && !text.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(HANDLE(handle_), text.data(), DWORD(text.size()), &written, nullptr) ||
+            written == 0) {
+            failed_ = true;
+            break;
+        }
+        size_ += written;
+        text.remove_prefix(written);
+    }
+    return !failed_;
+}
+
+#else
+
+std::unique_ptr<TraceFile> TraceFile::Create(const std::string& path, std::string& error) {
+    // Not through a link, and without waiting on a pipe at the name: only a plain file is taken.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const auto fail = [&](int code) {
+        error = "cannot make the trace '" + path + "': " +
+                (code == ELOOP ? std::string("it is a symbolic link") : std::strerror(code));
+        return nullptr;
+    };
+    if (fd < 0) {
+        return fail(errno);
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "cannot make the trace '" + path + "': not a plain file";
+        return nullptr;
+    }
+    // Only its owner reads what the session did, as with the profile.
+    if (fchmod(fd, 0600) != 0 || ftruncate(fd, 0) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(code);
+    }
+    return std::unique_ptr<TraceFile>(new TraceFile(fd));
+}
+
+TraceFile::~TraceFile() {
+    ::close(int(handle_));
+}
+
+bool TraceFile::Write(std::string_view text) {
+    while (!failed_ && !text.empty()) {
+        const ssize_t written = ::write(int(handle_), text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            failed_ = true;
+            break;
+        }
+        size_ += uint64_t(written);
+        text.remove_prefix(size_t(written));
+    }
+    return !failed_;
+}
+
+#endif
+
+// --- The recorder -------------------------------------------------------------------------
+
+int64_t SessionRecorder::SteadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+SessionRecorder::SessionRecorder(Host& host, std::unique_ptr<TraceFile> file,
+                                 std::string platform, Clock clock)
+    : host_(host), file_(std::move(file)), platform_(std::move(platform)),
+      clock_(std::move(clock)), origin_ms_(clock_()) {
+    mirror_.SetLogging(false);
+    mirror_.SetSink([this](const HostEvent& e) { Output(FormatHostEvent(e)); });
+}
+
+void SessionRecorder::Open(const std::filesystem::path& profile) {
+    std::string heading = "# A Quillom session, recorded by quillom " QUILLOM_VERSION " on " +
+                          platform_ + ". Play it back with: quillom-replay FILE\n";
+    heading += "session quillom " QUILLOM_VERSION " " + platform_ + "\n";
+    bool found = false;
+    const std::string bytes = ReadBytes(profile, found);
+    if (found) {
+        heading += ProfileCommands(bytes);
+    }
+    file_->Write(heading);
+}
+
+void SessionRecorder::Close(const std::filesystem::path& profile) {
+    Flush();
+    bool found = false;
+    const std::string bytes = ReadBytes(profile, found);
+    std::string text;
+    for (const std::string& entry : FileListing(bytes, found)) {
+        for (const std::string& line : Lines(entry)) {
+            text += "saved " + line + "\n";
+        }
+    }
+    file_->Write(text);
+}
+
+void SessionRecorder::Begin(const std::string& command) {
+    Running running{command};
+    if (running_.empty()) {
+        running.written = true;
+    } else if (IsTimer(command)) {
+        // A timer that expired at a yield of the running command: the replay queues it for that
+        // command's yield.
+        running.written = true;
+        yields_ += "yield " + command + "\n";
+    }
+    running_.push_back(std::move(running));
+}
+
+void SessionRecorder::End() {
+    if (running_.empty()) {
+        return;
+    }
+    if (running_.size() > 1) {
+        running_.pop_back();
+        return;
+    }
+    Running done = std::move(running_.back());
+    running_.pop_back();
+    const int64_t at = clock_() - origin_ms_;
+    // A pad at rest without a node to sleep on is polled 200 times a second: a run of such
+    // ticks costs the trace a line, and the file one write a second.
+    if (done.command == "tick" && inputs_.empty() && yields_.empty() && outputs_.empty()) {
+        if (quiet_ticks_ == 0) {
+            quiet_from_ms_ = at;
+        }
+        ++quiet_ticks_;
+        if (at - quiet_from_ms_ >= kQuietTicksWrittenMs) {
+            FlushQuietTicks();
+        }
+        return;
+    }
+    FlushQuietTicks();
+    std::string text = std::move(inputs_);
+    inputs_.clear();
+    if (at != last_at_) {
+        text += "at " + std::to_string(at) + "\n";
+        last_at_ = at;
+    }
+    text += yields_;
+    yields_.clear();
+    // The close's question, when it was asked, was answered as the player did.
+    if (done.command == "close") {
+        done.command += done.answer ? " yes" : " no";
+    }
+    text += done.command + "\n";
+    text += outputs_;
+    outputs_.clear();
+    file_->Write(text);
+}
+
+void SessionRecorder::Told(const std::string& kind, const std::string& text) {
+    const std::vector<std::string> lines = Lines(text);
+    Output(kind + " " + lines.front());
+    for (size_t i = 1; i < lines.size(); ++i) {
+        Output(lines[i]);
+    }
+}
+
+void SessionRecorder::Answered(bool yes) {
+    for (auto r = running_.rbegin(); r != running_.rend(); ++r) {
+        if (r->command == "close") {
+            r->asked = true;
+            r->answer = yes;
+            return;
+        }
+    }
+}
+
+void SessionRecorder::Input(const std::string& line) {
+    inputs_ += line + "\n";
+}
+
+void SessionRecorder::Output(const std::string& line) {
+    outputs_ += "sent " + line + "\n";
+    // Sent outside any command (a quit from elsewhere): written at once.
+    if (running_.empty()) {
+        Flush();
+    }
+}
+
+void SessionRecorder::FlushQuietTicks() {
+    if (quiet_ticks_ == 0) {
+        return;
+    }
+    std::string text;
+    if (quiet_from_ms_ != last_at_) {
+        text += "at " + std::to_string(quiet_from_ms_) + "\n";
+        last_at_ = quiet_from_ms_;
+    }
+    text += quiet_ticks_ == 1 ? "tick\n" : "tick " + std::to_string(quiet_ticks_) + "\n";
+    quiet_ticks_ = 0;
+    file_->Write(text);
+}
+
+void SessionRecorder::Flush() {
+    FlushQuietTicks();
+    if (running_.empty() && !outputs_.empty()) {
+        file_->Write(outputs_);
+        outputs_.clear();
+    }
+}
+
+uint32_t SessionRecorder::joyGetPos(uint32_t id, JoyInfo& info) {
+    const uint32_t result = host_.joyGetPos(id, info);
+    if (id < SimHost::kPadSlots) {
+        const bool present = result == kJoyNoError;
+        if (present != mirror_.PadAttached(id)) {
+            Input((present ? "pad " : "unplug ") + std::to_string(id));
+            mirror_.SetPadAttached(id, present);
+        }
+    }
+    return result;
+}
+
+uint32_t SessionRecorder::joyGetPosEx(uint32_t id, JoyInfoEx& info) {
+    const uint32_t result = host_.joyGetPosEx(id, info);
+    if (id >= SimHost::kPadSlots) {
+        return result;
+    }
+    if (result != kJoyNoError) {
+        if (mirror_.PadAttached(id)) {
+            Input("unplug " + std::to_string(id));
+            mirror_.SetPadAttached(id, false);
+        }
+        return result;
+    }
+    JoyInfoEx& known = mirror_.PadReading(id);
+    std::string changes;
+    const auto field = [&](const char* name, uint32_t JoyInfoEx::*member) {
+        if (info.*member != known.*member) {
+            changes += " " + std::string(name) + "=" + std::to_string(info.*member);
+            known.*member = info.*member;
+        }
+    };
+    field("x", &JoyInfoEx::dwXpos);
+    field("y", &JoyInfoEx::dwYpos);
+    field("z", &JoyInfoEx::dwZpos);
+    field("r", &JoyInfoEx::dwRpos);
+    field("u", &JoyInfoEx::dwUpos);
+    field("v", &JoyInfoEx::dwVpos);
+    field("pov", &JoyInfoEx::dwPOV);
+    const bool buttons_changed = info.dwButtons != known.dwButtons;
+    field("buttons", &JoyInfoEx::dwButtons);
+    // The replay counts the buttons down itself when only they are given.
+    if ((buttons_changed && info.dwButtonNumber != uint32_t(std::popcount(info.dwButtons))) ||
+        (!buttons_changed && info.dwButtonNumber != known.dwButtonNumber)) {
+        changes += " count=" + std::to_string(info.dwButtonNumber);
+    }
+    known.dwButtonNumber = info.dwButtonNumber;
+    if (!changes.empty() || !mirror_.PadAttached(id)) {
+        Input("pad " + std::to_string(id) + changes);
+        mirror_.SetPadAttached(id, true);
+    }
+    return result;
+}
+
+void SessionRecorder::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) {
+    host_.keybd_event(vk, scan, flags, extra);
+    mirror_.keybd_event(vk, scan, flags, extra);
+}
+
+void SessionRecorder::mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t data,
+                                  uintptr_t extra) {
+    host_.mouse_event(flags, dx, dy, data, extra);
+    mirror_.mouse_event(flags, dx, dy, data, extra);
+}
+
+bool SessionRecorder::SetCursorPos(int32_t x, int32_t y) {
+    const bool placed = host_.SetCursorPos(x, y);
+    mirror_.SetCursorPos(x, y);
+    return placed;
+}
+
+bool SessionRecorder::GetCursorPos(Point& p) {
+    const bool read = host_.GetCursorPos(p);
+    if (read) {
+        const Point known = mirror_.Cursor();
+        if (known.x != p.x || known.y != p.y) {
+            Input("cursor " + std::to_string(p.x) + " " + std::to_string(p.y));
+            mirror_.SetCursor(p.x, p.y);
+        }
+    }
+    return read;
+}
+
+bool SessionRecorder::GetClipCursor(Rect& r) {
+    const bool read = host_.GetClipCursor(r);
+    if (read) {
+        Rect known;
+        mirror_.GetClipCursor(known);
+        // Callers use the right and bottom edges only.
+        if (known.right != r.right || known.bottom != r.bottom) {
+            Input("clip " + std::to_string(r.right) + " " + std::to_string(r.bottom));
+            mirror_.SetClip(Rect{0, 0, r.right, r.bottom});
+        }
+    }
+    return read;
+}
+
+std::string SessionRecorder::ForegroundTitle() {
+    std::string title = host_.ForegroundTitle();
+    std::string line = OneLine(title);
+    if (line != mirror_.ForegroundTitle()) {
+        Input(line.empty() ? "title" : "title " + line);
+        mirror_.SetTitle(std::move(line));
+    }
+    return title;
+}
+
+} // namespace quillom
