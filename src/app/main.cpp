@@ -256,7 +256,8 @@ int main(int argc, char** argv) {
         std::cerr << problem << std::endl;
         return 2;
     }
-    const std::filesystem::path profile_path(std::u8string(profile.path.begin(), profile.path.end()));
+    const std::filesystem::path profile_path(
+        std::u8string(profile.path.begin(), profile.path.end()));
     // --record: the session passes through the recorder on its way to the platform.
     std::unique_ptr<SessionRecorder> recorder;
     if (!command.record.empty()) {

@@ -130,9 +130,9 @@ std::unique_ptr<TraceFile> TraceFile::Create(const std::string& path, std::strin
         MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), size);
     }
     // A link at the name is opened as itself, not followed, and then refused.
-    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = "cannot make the trace '" + path + "': error " + std::to_string(GetLastError());
         return nullptr;
@@ -224,10 +224,10 @@ int64_t SessionRecorder::SteadyMilliseconds() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-SessionRecorder::SessionRecorder(Host& host, std::unique_ptr<TraceFile> file,
-                                 std::string platform, Clock clock)
-    : host_(host), file_(std::move(file)), platform_(std::move(platform)),
-      clock_(std::move(clock)), origin_ms_(clock_()) {
+SessionRecorder::SessionRecorder(Host& host, std::unique_ptr<TraceFile> file, std::string platform,
+                                 Clock clock)
+    : host_(host), file_(std::move(file)), platform_(std::move(platform)), clock_(std::move(clock)),
+      origin_ms_(clock_()) {
     mirror_.SetLogging(false);
     mirror_.SetSink([this](const HostEvent& e) { Output(FormatHostEvent(e)); });
 }

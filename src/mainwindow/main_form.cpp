@@ -72,8 +72,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      s_(setup.state), host_(setup.host),
-      profile_(setup.profile_path, setup.create_profile_folder), watch_(setup.session_watch) {
+      s_(setup.state), host_(setup.host), profile_(setup.profile_path, setup.create_profile_folder),
+      watch_(setup.session_watch) {
     if (setup.side_windows != nullptr) {
         side_windows_ = setup.side_windows;
     } else {

@@ -986,5 +986,92 @@ TEST_F(ProgramOnX, DiagnoseSeesTheServerThePadAndTheRunningProgram) {
         << beside.out;
 }
 
+// --record as a player uses it: the program with its pad holding button 1, the trace replayed by
+// the replay tool.
+class RecordedProgram : public ProgramOnX {
+protected:
+    // Starts the program recording into `trace_` and waits until the trace holds the key's press.
+    void StartRecording() {
+        trace_ = folder_ / "session.trace";
+        std::string error;
+        ASSERT_TRUE(program_run_.Start(
+            {program_.string(), "--pad-layout=raw", "--record=" + trace_.string()}, Env(), error))
+            << error;
+        program_end_ = PidEndFd(program_run_.Pid());
+        ASSERT_TRUE(
+            WaitUntil([&] { return fs::exists(trace_) || program_run_.Ended(); }, kStartLimit));
+        // Each write to the trace wakes the wait.
+        err_watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(err_watch_, 0) << std::strerror(errno);
+        ASSERT_GE(inotify_add_watch(err_watch_, trace_.c_str(), IN_MODIFY), 0)
+            << std::strerror(errno);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return Trace().find("\nsent key 49 down\n") != std::string::npos; }, kStartLimit))
+            << Trace() << program_run_.Err();
+        ASSERT_TRUE(Key1Down());
+    }
+    std::string Trace() const {
+        std::ifstream in(trace_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    test::Finished Replay() const {
+        return test::RunToEnd({QUILLOM_REPLAY, trace_.string()},
+                              {{"QT_QPA_PLATFORM", "offscreen"}, {"LD_PRELOAD", std::nullopt}});
+    }
+    fs::path trace_;
+};
+
+// Ended by a signal: the replay sends what the session sent (the key down, its release at the
+// end) and leaves the profile the session saved, and says so; the program said how big the trace
+// grew, which only its owner may read.
+TEST_F(RecordedProgram, EndedInOrderItReplaysWhatWasSentAndSaved) {
+    StartRecording();
+    SignalOne(program_run_.Pid(), SIGTERM);
+    ASSERT_EQ(WaitForEnd(), std::optional<int>(0)) << program_run_.Err();
+    EXPECT_NE(program_run_.Err().find("quillom: the session is recorded in '" + trace_.string() +
+                                      "' (" + std::to_string(fs::file_size(trace_)) + " bytes)"),
+              std::string::npos)
+        << program_run_.Err();
+    EXPECT_EQ(fs::status(trace_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const test::Finished replay = Replay();
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.err.find("the replay sent exactly what the session sent (3 lines) and saved "
+                              "the same profile"),
+              std::string::npos)
+        << replay.err << Trace();
+    std::ifstream saved(folder_ / "TheSets.txt", std::ios::binary);
+    std::string expected = "key 49 down\nkey 49 up\nexit\n";
+    for (std::string line; std::getline(saved, line);) {
+        expected += "> " + line.substr(0, line.size() - 1) + "\n";
+    }
+    EXPECT_EQ(replay.out, expected);
+}
+
+// Killed outright, the program leaves a trace up to its last command, which replays to there.
+TEST_F(RecordedProgram, KilledOutrightItsTraceReplaysUpToItsEnd) {
+    StartRecording();
+    SignalOne(program_run_.Pid(), SIGKILL);
+    ASSERT_TRUE(WaitForEnd().has_value());
+    const test::Finished replay = Replay();
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.err.find("the trace ends before the session did"), std::string::npos)
+        << replay.err;
+    EXPECT_EQ(replay.out.rfind("key 49 down\n", 0), 0u) << replay.out;
+}
+
+// A link where the trace would go is not followed: the start stops, and what it points to stays.
+TEST_F(RecordedProgram, ALinkInPlaceOfTheTraceStopsTheStart) {
+    const fs::path target = folder_ / "precious.txt";
+    std::ofstream(target) << "kept";
+    fs::create_symlink(target, folder_ / "session.trace");
+    const test::Finished run = test::RunToEnd(
+        {program_.string(), "--record=" + (folder_ / "session.trace").string()}, Env());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot make the trace"), std::string::npos) << run.err;
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+}
+
 } // namespace
 } // namespace quillom

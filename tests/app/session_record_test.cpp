@@ -73,9 +73,10 @@ protected:
         boxes.told = [this](AnsweredMessageBoxes::Kind kind, const QString& text) {
             const std::vector<std::string> lines = LinesOf(text.toStdString());
             for (size_t i = 0; i < lines.size(); ++i) {
-                sent.push_back(i > 0 ? lines[i]
-                                     : (kind == AnsweredMessageBoxes::Kind::Ok ? "msgbox " : "ask ") +
-                                           lines[i]);
+                sent.push_back(i > 0
+                                   ? lines[i]
+                                   : (kind == AnsweredMessageBoxes::Kind::Ok ? "msgbox " : "ask ") +
+                                         lines[i]);
             }
         };
     }
@@ -291,9 +292,9 @@ TEST_F(SessionRecord, ACutTraceReplaysToItsEndAndADifferenceIsNamed) {
     WriteAll(wrong, edited);
     const test::Finished replay = Replay(wrong);
     EXPECT_EQ(replay.status, 1) << replay.err;
-    EXPECT_NE(replay.err.find("differs from the session at line " + std::to_string(changed) +
-                              " (at "),
-              std::string::npos)
+    EXPECT_NE(
+        replay.err.find("differs from the session at line " + std::to_string(changed) + " (at "),
+        std::string::npos)
         << replay.err;
     EXPECT_NE(replay.err.find("the session sent 'key 50 up', the replay 'key 49 up'"),
               std::string::npos)

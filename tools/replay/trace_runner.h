@@ -5,10 +5,10 @@
 
 #include <QTemporaryDir>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
