@@ -85,6 +85,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             result.error = "quillom: " + std::move(message);
         }
     };
+    // An option that names a file, once.
+    const auto take_file = [&](std::string_view option, int& i, std::string& file) {
+        const std::optional<std::string_view> value = OptionValue(option, argc, argv, i);
+        if (!value || value->empty()) {
+            fail(std::string(option) + " needs a file name");
+        } else if (!file.empty()) {
+            fail(std::string(option) + " given more than once");
+        } else {
+            file = *value;
+        }
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
         const std::string_view qt_name = QtName(arg);
@@ -114,24 +125,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 fail("--lang takes zh or en, not " + Quoted(value));
             }
         } else if (IsOption(arg, kProfileOption)) {
-            const std::optional<std::string_view> value =
-                OptionValue(kProfileOption, argc, argv, i);
-            if (!value || value->empty()) {
-                fail("--profile needs a file name");
-            } else if (!result.profile.empty()) {
-                fail("--profile given more than once");
-            } else {
-                result.profile = *value;
-            }
+            take_file(kProfileOption, i, result.profile);
         } else if (IsOption(arg, kRecordOption)) {
-            const std::optional<std::string_view> value = OptionValue(kRecordOption, argc, argv, i);
-            if (!value || value->empty()) {
-                fail("--record needs a file name");
-            } else if (!result.record.empty()) {
-                fail("--record given more than once");
-            } else {
-                result.record = *value;
-            }
+            take_file(kRecordOption, i, result.record);
         } else if (Contains(kQtFlags, qt_name) && !has_value) {
             // Qt's flag: left in argv for the QApplication.
         } else if (Contains(kQtOptionsWithValue, qt_name)) {

@@ -10,6 +10,9 @@
 #include <iterator>
 #include <utility>
 
+#include "profile/profile.h"
+
+// Last: windows.h defines macros (Yield, among others) that would rename the program's own.
 #if defined(_WIN32)
 #include "host/windows/windows_api.h"
 #else
@@ -98,23 +101,6 @@ std::string ProfileCommands(const std::string& bytes) {
         hex += kHex[c & 0xF];
     }
     return "file-empty\n" + hex + "\n";
-}
-
-// What print-file shows of `bytes`, one line of it a line.
-std::vector<std::string> FileListing(const std::string& bytes, bool found) {
-    if (!found) {
-        return {"no file"};
-    }
-    std::vector<std::string> listing;
-    size_t start = 0;
-    for (size_t end = bytes.find("\r\n"); end != std::string::npos;
-         start = end + 2, end = bytes.find("\r\n", start)) {
-        listing.push_back("> " + bytes.substr(start, end - start));
-    }
-    if (start < bytes.size()) {
-        listing.push_back(">! " + bytes.substr(start));
-    }
-    return listing;
 }
 
 } // namespace
@@ -246,10 +232,8 @@ void SessionRecorder::Open(const std::filesystem::path& profile) {
 
 void SessionRecorder::Close(const std::filesystem::path& profile) {
     Flush();
-    bool found = false;
-    const std::string bytes = ReadBytes(profile, found);
     std::string text;
-    for (const std::string& entry : FileListing(bytes, found)) {
+    for (const std::string& entry : ProfileFileListing(profile)) {
         for (const std::string& line : Lines(entry)) {
             text += "saved " + line + "\n";
         }
@@ -283,7 +267,7 @@ void SessionRecorder::End() {
     const int64_t at = clock_() - origin_ms_;
     // A pad at rest without a node to sleep on is polled 200 times a second: a run of such
     // ticks costs the trace a line, and the file one write a second.
-    if (done.command == "tick" && inputs_.empty() && yields_.empty() && outputs_.empty()) {
+    if (done.command == "tick" && !InputsPending() && yields_.empty() && outputs_.empty()) {
         if (quiet_ticks_ == 0) {
             quiet_from_ms_ = at;
         }
@@ -294,8 +278,7 @@ void SessionRecorder::End() {
         return;
     }
     FlushQuietTicks();
-    std::string text = std::move(inputs_);
-    inputs_.clear();
+    std::string text = TakeInputs();
     if (at != last_at_) {
         text += "at " + std::to_string(at) + "\n";
         last_at_ = at;
@@ -330,8 +313,57 @@ void SessionRecorder::Answered(bool yes) {
     }
 }
 
-void SessionRecorder::Input(const std::string& line) {
-    inputs_ += line + "\n";
+bool SessionRecorder::InputsPending() const {
+    return pads_read_ != 0 || !cursor_line_.empty() || !clip_line_.empty() || !title_line_.empty();
+}
+
+std::string SessionRecorder::TakeInputs() {
+    std::string text;
+    for (uint32_t id = 0; id < SimHost::kPadSlots; ++id) {
+        if ((pads_read_ & (1u << id)) == 0) {
+            continue;
+        }
+        WrittenPad& written = written_pads_[id];
+        const JoyInfoEx& now = mirror_.PadReading(id);
+        std::string changes;
+        const auto field = [&](const char* name, uint32_t JoyInfoEx::*member) {
+            if (now.*member != written.reading.*member) {
+                changes += " " + std::string(name) + "=" + std::to_string(now.*member);
+            }
+        };
+        field("x", &JoyInfoEx::dwXpos);
+        field("y", &JoyInfoEx::dwYpos);
+        field("z", &JoyInfoEx::dwZpos);
+        field("r", &JoyInfoEx::dwRpos);
+        field("u", &JoyInfoEx::dwUpos);
+        field("v", &JoyInfoEx::dwVpos);
+        field("pov", &JoyInfoEx::dwPOV);
+        field("buttons", &JoyInfoEx::dwButtons);
+        // The replay counts the buttons down itself when only they are given.
+        const bool buttons_changed = now.dwButtons != written.reading.dwButtons;
+        if (buttons_changed ? now.dwButtonNumber != uint32_t(std::popcount(now.dwButtons))
+                            : now.dwButtonNumber != written.reading.dwButtonNumber) {
+            changes += " count=" + std::to_string(now.dwButtonNumber);
+        }
+        const bool attached = mirror_.PadAttached(id);
+        // A `pad` line plugs the pad in; a reading taken while it answered is kept unplugged.
+        if (!changes.empty() || (attached && !written.attached)) {
+            text += "pad " + std::to_string(id) + changes + "\n";
+        }
+        if (!attached && (written.attached || !changes.empty())) {
+            text += "unplug " + std::to_string(id) + "\n";
+        }
+        written.attached = attached;
+        written.reading = now;
+    }
+    pads_read_ = 0;
+    for (std::string* line : {&clip_line_, &cursor_line_, &title_line_}) {
+        if (!line->empty()) {
+            text += *line + "\n";
+            line->clear();
+        }
+    }
+    return text;
 }
 
 void SessionRecorder::Output(const std::string& line) {
@@ -367,11 +399,8 @@ void SessionRecorder::Flush() {
 uint32_t SessionRecorder::joyGetPos(uint32_t id, JoyInfo& info) {
     const uint32_t result = host_.joyGetPos(id, info);
     if (id < SimHost::kPadSlots) {
-        const bool present = result == kJoyNoError;
-        if (present != mirror_.PadAttached(id)) {
-            Input((present ? "pad " : "unplug ") + std::to_string(id));
-            mirror_.SetPadAttached(id, present);
-        }
+        mirror_.SetPadAttached(id, result == kJoyNoError);
+        NotePad(id);
     }
     return result;
 }
@@ -381,41 +410,36 @@ uint32_t SessionRecorder::joyGetPosEx(uint32_t id, JoyInfoEx& info) {
     if (id >= SimHost::kPadSlots) {
         return result;
     }
-    if (result != kJoyNoError) {
-        if (mirror_.PadAttached(id)) {
-            Input("unplug " + std::to_string(id));
-            mirror_.SetPadAttached(id, false);
-        }
-        return result;
-    }
-    JoyInfoEx& known = mirror_.PadReading(id);
-    std::string changes;
-    const auto field = [&](const char* name, uint32_t JoyInfoEx::*member) {
-        if (info.*member != known.*member) {
-            changes += " " + std::string(name) + "=" + std::to_string(info.*member);
+    mirror_.SetPadAttached(id, result == kJoyNoError);
+    if (result == kJoyNoError) {
+        // The fields the replay's pad has; the rest of the record is the driver's own.
+        JoyInfoEx& known = mirror_.PadReading(id);
+        for (uint32_t JoyInfoEx::*member :
+             {&JoyInfoEx::dwXpos, &JoyInfoEx::dwYpos, &JoyInfoEx::dwZpos, &JoyInfoEx::dwRpos,
+              &JoyInfoEx::dwUpos, &JoyInfoEx::dwVpos, &JoyInfoEx::dwPOV, &JoyInfoEx::dwButtons,
+              &JoyInfoEx::dwButtonNumber}) {
             known.*member = info.*member;
         }
-    };
-    field("x", &JoyInfoEx::dwXpos);
-    field("y", &JoyInfoEx::dwYpos);
-    field("z", &JoyInfoEx::dwZpos);
-    field("r", &JoyInfoEx::dwRpos);
-    field("u", &JoyInfoEx::dwUpos);
-    field("v", &JoyInfoEx::dwVpos);
-    field("pov", &JoyInfoEx::dwPOV);
-    const bool buttons_changed = info.dwButtons != known.dwButtons;
-    field("buttons", &JoyInfoEx::dwButtons);
-    // The replay counts the buttons down itself when only they are given.
-    if ((buttons_changed && info.dwButtonNumber != uint32_t(std::popcount(info.dwButtons))) ||
-        (!buttons_changed && info.dwButtonNumber != known.dwButtonNumber)) {
-        changes += " count=" + std::to_string(info.dwButtonNumber);
     }
-    known.dwButtonNumber = info.dwButtonNumber;
-    if (!changes.empty() || !mirror_.PadAttached(id)) {
-        Input("pad " + std::to_string(id) + changes);
-        mirror_.SetPadAttached(id, true);
-    }
+    NotePad(id);
     return result;
+}
+
+void SessionRecorder::NotePad(uint32_t id) {
+    const WrittenPad& written = written_pads_[id];
+    const JoyInfoEx& now = mirror_.PadReading(id);
+    bool differs = written.attached != mirror_.PadAttached(id);
+    for (uint32_t JoyInfoEx::*member :
+         {&JoyInfoEx::dwXpos, &JoyInfoEx::dwYpos, &JoyInfoEx::dwZpos, &JoyInfoEx::dwRpos,
+          &JoyInfoEx::dwUpos, &JoyInfoEx::dwVpos, &JoyInfoEx::dwPOV, &JoyInfoEx::dwButtons,
+          &JoyInfoEx::dwButtonNumber}) {
+        differs = differs || now.*member != written.reading.*member;
+    }
+    if (differs) {
+        pads_read_ |= 1u << id;
+    } else {
+        pads_read_ &= ~(1u << id);
+    }
 }
 
 void SessionRecorder::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) {
@@ -440,7 +464,7 @@ bool SessionRecorder::GetCursorPos(Point& p) {
     if (read) {
         const Point known = mirror_.Cursor();
         if (known.x != p.x || known.y != p.y) {
-            Input("cursor " + std::to_string(p.x) + " " + std::to_string(p.y));
+            cursor_line_ = "cursor " + std::to_string(p.x) + " " + std::to_string(p.y);
             mirror_.SetCursor(p.x, p.y);
         }
     }
@@ -454,7 +478,7 @@ bool SessionRecorder::GetClipCursor(Rect& r) {
         mirror_.GetClipCursor(known);
         // Callers use the right and bottom edges only.
         if (known.right != r.right || known.bottom != r.bottom) {
-            Input("clip " + std::to_string(r.right) + " " + std::to_string(r.bottom));
+            clip_line_ = "clip " + std::to_string(r.right) + " " + std::to_string(r.bottom);
             mirror_.SetClip(Rect{0, 0, r.right, r.bottom});
         }
     }
@@ -465,7 +489,7 @@ std::string SessionRecorder::ForegroundTitle() {
     std::string title = host_.ForegroundTitle();
     std::string line = OneLine(title);
     if (line != mirror_.ForegroundTitle()) {
-        Input(line.empty() ? "title" : "title " + line);
+        title_line_ = line.empty() ? "title" : "title " + line;
         mirror_.SetTitle(std::move(line));
     }
     return title;

@@ -10,6 +10,7 @@
 // window's own key boxes, and those only as the key code the box binds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -101,8 +102,13 @@ private:
         bool answer = true;
     };
 
-    // What the replay must be given before the next command.
-    void Input(const std::string& line);
+    // What the replay must be given before the next command: only the last of the values
+    // read since the last command counts (a wandering stick read at rest many times over).
+    bool InputsPending() const;
+    // The pad at `id` was read: it is written before the next command if it now differs from
+    // what the trace has.
+    void NotePad(uint32_t id);
+    std::string TakeInputs();
     // What the session sent or said, after the command that did it.
     void Output(const std::string& line);
     void Flush();
@@ -117,7 +123,18 @@ private:
     // The machine as the replay's simulated host will have it at this point of the trace.
     SimHost mirror_;
     std::vector<Running> running_;
-    std::string inputs_;
+    // The pads as the trace has them so far, and those read since.
+    struct WrittenPad {
+        bool attached = false;
+        JoyInfoEx reading = RestingPadReading();
+    };
+    std::array<WrittenPad, SimHost::kPadSlots> written_pads_{};
+    // Bit `id`: the pad there differs from what the trace has.
+    uint32_t pads_read_ = 0;
+    // The cursor, clip rectangle and title lines for the next command, when they changed.
+    std::string cursor_line_;
+    std::string clip_line_;
+    std::string title_line_;
     std::string yields_;
     std::string outputs_;
     // Ticks that read nothing new and sent nothing, one after another: written as one

@@ -126,6 +126,17 @@ protected:
         program.reset();
     }
 
+    // Closes the recording and replays it: it prints what the session sent and the profile it
+    // saved. Returns the trace.
+    std::string CloseAndReplay() {
+        Close();
+        const std::string trace = ReadAll(Trace());
+        const test::Finished replay = Replay(Trace());
+        EXPECT_EQ(replay.status, 0) << replay.err;
+        EXPECT_EQ(LinesOf(replay.out), Expected()) << trace;
+        return trace;
+    }
+
     // The replay's output: what it sent, then the profile it left.
     std::vector<std::string> Expected() const {
         std::vector<std::string> lines = sent;
@@ -203,12 +214,10 @@ TEST_F(SessionRecord, ReplaysWhatTheSessionSentAndSaved) {
     Tick();
     boxes.answer_yes = true;
     EXPECT_TRUE(Form().close());
-    Close();
+    CloseAndReplay();
 
     ASSERT_GT(sent.size(), 10u);
     const test::Finished replay = Replay(Trace());
-    EXPECT_EQ(replay.status, 0) << replay.err;
-    EXPECT_EQ(LinesOf(replay.out), Expected()) << ReadAll(Trace());
     EXPECT_NE(replay.err.find("the replay sent exactly what the session sent (" +
                               std::to_string(sent.size()) + " lines) and saved the same profile"),
               std::string::npos)
@@ -230,13 +239,36 @@ TEST_F(SessionRecord, AProfileOfAnyBytesAndAQuitReplay) {
     machine.PadReading(1).dwButtonNumber = 7; // a pad that counts its buttons its own way
     Tick(2);
     Form().CloseWithoutQuestion();
-    Close();
-    const std::string trace = ReadAll(Trace());
+    const std::string trace = CloseAndReplay();
     EXPECT_NE(trace.find("\nfile-hex "), std::string::npos) << trace;
     EXPECT_NE(trace.find(" count=7"), std::string::npos) << trace;
-    const test::Finished replay = Replay(Trace());
-    EXPECT_EQ(replay.status, 0) << replay.err;
-    EXPECT_EQ(LinesOf(replay.out), Expected()) << trace;
+}
+
+// A pad read many times between two commands (a wandering stick tried at rest) is written once,
+// as the last reading, and a reading that comes back to what the trace has is not written.
+TEST_F(SessionRecord, ReadingsBetweenCommandsAreWrittenOnceAsTheLast) {
+    machine.PlugPad(0, RestingPadReading());
+    Start();
+    Tick();
+    const auto read_often = [this](uint32_t last) {
+        for (uint32_t x = 32760; x <= last; ++x) {
+            machine.PadReading(0).dwXpos = x;
+            JoyInfoEx sample{};
+            output->joyGetPosEx(0, sample);
+        }
+    };
+    read_often(32770);
+    Tick();
+    read_often(32770); // back at 32770, where the trace already has it
+    Tick();
+    Form().CloseWithoutQuestion();
+    const std::string trace = CloseAndReplay();
+    size_t pad_lines = 0;
+    for (const std::string& line : LinesOf(trace)) {
+        pad_lines += line.rfind("pad 0 x=", 0) == 0;
+    }
+    EXPECT_EQ(pad_lines, 1u) << trace;
+    EXPECT_NE(trace.find("\npad 0 x=32770\nat "), std::string::npos) << trace;
 }
 
 // A session cut short, as a kill leaves it, replays to where it stops, with what the session had

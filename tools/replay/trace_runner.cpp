@@ -920,21 +920,7 @@ std::string TraceRunner::PrintControl(std::string_view name, std::string_view su
 }
 
 std::vector<std::string> TraceRunner::FileListing() const {
-    std::ifstream in(profile_path_, std::ios::binary);
-    if (!in) {
-        return {"no file"};
-    }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<std::string> listing;
-    size_t start = 0;
-    for (size_t end = bytes.find("\r\n"); end != std::string::npos;
-         start = end + 2, end = bytes.find("\r\n", start)) {
-        listing.push_back("> " + bytes.substr(start, end - start));
-    }
-    if (start < bytes.size()) {
-        listing.push_back(">! " + bytes.substr(start));
-    }
-    return listing;
+    return ProfileFileListing(profile_path_);
 }
 
 } // namespace quillom::replay
