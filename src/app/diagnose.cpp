@@ -39,11 +39,6 @@ namespace quillom {
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 std::string VersionOf(const SDL_version& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
 }
@@ -63,6 +58,11 @@ void PrintVersions(std::ostream& out) {
 }
 
 #if defined(__linux__)
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
 
 // An extension's presence and version, as a line's end: "present (version 2.2)" or "missing".
 std::string Presence(bool present, int major, int minor) {

@@ -41,6 +41,36 @@ std::filesystem::path PathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+// No side windows, and a web panel that fails to load as a recorded session's did.
+class RefusedPanel final : public SideWindows {
+public:
+    explicit RefusedPanel(QString failure) : failure_(std::move(failure)) {}
+    QString LoadWebPanel(QWidget&, SetWidthTwips) override { return failure_; }
+    void ShowHelp(QWidget&) override {}
+
+private:
+    QString failure_;
+};
+
+// The side windows, their panel's failure told to the recording of the session.
+class WatchedSideWindows final : public SideWindows {
+public:
+    WatchedSideWindows(SideWindows& side_windows, SessionWatch& watch)
+        : side_windows_(side_windows), watch_(watch) {}
+    QString LoadWebPanel(QWidget& main_window, SetWidthTwips set_width) override {
+        QString failure = side_windows_.LoadWebPanel(main_window, std::move(set_width));
+        if (!failure.isEmpty()) {
+            watch_.PanelFailed(failure.toStdString());
+        }
+        return failure;
+    }
+    void ShowHelp(QWidget& main_window) override { side_windows_.ShowHelp(main_window); }
+
+private:
+    SideWindows& side_windows_;
+    SessionWatch& watch_;
+};
+
 std::unique_ptr<SideWindows> MakeSideWindows(const ProgramOptions& options) {
 #if defined(QUILLOM_WITH_SIDE_WINDOWS)
     if (options.side_windows) {
@@ -52,9 +82,10 @@ std::unique_ptr<SideWindows> MakeSideWindows(const ProgramOptions& options) {
         }
         return side_windows;
     }
-#else
-    (void)options;
 #endif
+    if (!options.web_panel_failure.empty()) {
+        return std::make_unique<RefusedPanel>(QString::fromStdString(options.web_panel_failure));
+    }
     return std::make_unique<NoSideWindows>();
 }
 
@@ -137,6 +168,9 @@ Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& 
         setup.message_boxes = startup_messages_.get();
     }
     if (options.session_watch != nullptr) {
+        watched_side_windows_ =
+            std::make_unique<WatchedSideWindows>(*side_windows_, *options.session_watch);
+        setup.side_windows = watched_side_windows_.get();
         watched_boxes_ =
             std::make_unique<WatchedMessageBoxes>(*setup.message_boxes, *options.session_watch);
         setup.message_boxes = watched_boxes_.get();

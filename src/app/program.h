@@ -33,6 +33,9 @@ struct ProgramOptions {
     std::function<std::string()> diagnostics;
     // A recording of the session, told what the window does and says; nullptr: none.
     SessionWatch* session_watch = nullptr;
+    // Without side windows: the web panel's load fails at start-up with this text, as it did in
+    // a recorded session; empty: it does not fail.
+    std::string web_panel_failure;
 };
 
 class Program {
@@ -72,6 +75,8 @@ private:
     // The boxes as the recording sees them, over the ones the window would use otherwise.
     std::unique_ptr<MessageBoxes> watched_boxes_;
     std::unique_ptr<SideWindows> side_windows_;
+    // The side windows as the recording sees them.
+    std::unique_ptr<SideWindows> watched_side_windows_;
     std::unique_ptr<MainForm> window_;
     int exit_status_ = 0;
 };

@@ -303,6 +303,10 @@ void SessionRecorder::Told(const std::string& kind, const std::string& text) {
     }
 }
 
+void SessionRecorder::PanelFailed(const std::string& text) {
+    panel_line_ = "panel-fails " + OneLine(text);
+}
+
 void SessionRecorder::Answered(bool yes) {
     for (auto r = running_.rbegin(); r != running_.rend(); ++r) {
         if (r->command == "close") {
@@ -328,7 +332,7 @@ std::string SessionRecorder::TakeInputs() {
         std::string changes;
         const auto field = [&](const char* name, uint32_t JoyInfoEx::*member) {
             if (now.*member != written.reading.*member) {
-                changes += " " + std::string(name) + "=" + std::to_string(now.*member);
+                changes.append(" ").append(name).append("=").append(std::to_string(now.*member));
             }
         };
         field("x", &JoyInfoEx::dwXpos);
@@ -357,7 +361,7 @@ std::string SessionRecorder::TakeInputs() {
         written.reading = now;
     }
     pads_read_ = 0;
-    for (std::string* line : {&clip_line_, &cursor_line_, &title_line_}) {
+    for (std::string* line : {&panel_line_, &clip_line_, &cursor_line_, &title_line_}) {
         if (!line->empty()) {
             text += *line + "\n";
             line->clear();

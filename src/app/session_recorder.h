@@ -77,6 +77,7 @@ public:
     void Told(const std::string& kind, const std::string& text) override;
     void Answered(bool yes) override;
     void Ended() override { Output("exit"); }
+    void PanelFailed(const std::string& text) override;
 
     // --- Host ------------------------------------------------------------------------------
     uint32_t joyGetPos(uint32_t id, JoyInfo& info) override;
@@ -135,6 +136,7 @@ private:
     std::string cursor_line_;
     std::string clip_line_;
     std::string title_line_;
+    std::string panel_line_;
     std::string yields_;
     std::string outputs_;
     // Ticks that read nothing new and sent nothing, one after another: written as one

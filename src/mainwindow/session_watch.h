@@ -25,6 +25,10 @@ public:
 
     // The program has ended: every held key is let go and nothing is sent any more.
     virtual void Ended() = 0;
+
+    // The web panel could not be loaded at start-up, for the reason `text` (which start-up then
+    // shows): a replay, which loads no page, fails the same way.
+    virtual void PanelFailed(const std::string& text) = 0;
 };
 
 // Begin at its making and End at its end, where there is a watch; the command is only made

@@ -85,7 +85,8 @@ protected:
     fs::path Trace() const { return fs::path(dir.path().toStdString()) / "session.trace"; }
 
     // The program as main() puts it together with --record, its timers driven by the test.
-    void Start() {
+    // `panel_failure`: the web panel fails to load at start-up with this text.
+    void Start(const std::string& panel_failure = {}) {
         std::string error;
         std::unique_ptr<TraceFile> file = TraceFile::Create(Trace().string(), error);
         ASSERT_NE(file, nullptr) << error;
@@ -98,6 +99,7 @@ protected:
         options.timers_run = false;
         options.message_boxes = &boxes;
         options.session_watch = recorder.get();
+        options.web_panel_failure = panel_failure;
         program = std::make_unique<Program>(state, *output,
                                             ProfileLocation{Profile().string(), false}, options);
         QObject::connect(&Form(), &MainForm::ProgramEnded, [this] { sent.push_back("exit"); });
@@ -230,11 +232,14 @@ TEST_F(SessionRecord, ReplaysWhatTheSessionSentAndSaved) {
 
 // The profile at the start in bytes the `file` lines cannot carry (LF line ends, a blank in
 // front of a line, no line end after the last): laid down byte for byte for the replay, which
-// reads it as the session did; a close without a question (a signal) saves.
-TEST_F(SessionRecord, AProfileOfAnyBytesAndAQuitReplay) {
+// reads it as the session did; the web panel's failure at start-up, which the replay (loading no
+// page) stands in for; a close without a question (a signal), which saves.
+TEST_F(SessionRecord, AProfileOfAnyBytesAPanelThatFailedAndAQuitReplay) {
     WriteAll(Profile(), "70,0\n 50,#FALSE#\n\n51");
     machine.PlugPad(1, RestingPadReading());
-    Start();
+    Start("无法打开网页");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "msgbox 无法打开网页");
     machine.PadReading(1).dwButtons = 0b11;
     machine.PadReading(1).dwButtonNumber = 7; // a pad that counts its buttons its own way
     Tick(2);
@@ -242,6 +247,7 @@ TEST_F(SessionRecord, AProfileOfAnyBytesAndAQuitReplay) {
     const std::string trace = CloseAndReplay();
     EXPECT_NE(trace.find("\nfile-hex "), std::string::npos) << trace;
     EXPECT_NE(trace.find(" count=7"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("\npanel-fails 无法打开网页\n"), std::string::npos) << trace;
 }
 
 // A pad read many times between two commands (a wandering stick tried at rest) is written once,

@@ -443,6 +443,8 @@ const TraceRunner::Command TraceRunner::kCommands[] = {
     {"file", "file TEXT", 0, Command::kRestOfLine, When::BeforeStart, &TraceRunner::ParseFile},
     {"file-empty", "file-empty", 0, 0, When::BeforeStart, &TraceRunner::ParseFileEmpty},
     {"file-hex", "file-hex HEX", 1, 1, When::BeforeStart, &TraceRunner::ParseFileHex},
+    {"panel-fails", "panel-fails TEXT", 0, Command::kRestOfLine, When::BeforeStart,
+     &TraceRunner::ParsePanelFails},
     // The program.
     {"start", "start", 0, 0, When::Anytime, &TraceRunner::ParseStart},
     {"tick", "tick [N]", 0, 1, When::AfterStart, &TraceRunner::ParseTimer},
@@ -650,6 +652,11 @@ TraceRunner::Action TraceRunner::ParseFileHex(const Args& args) {
     };
 }
 
+// The web panel's load fails at start-up with TEXT, as it did in a recorded session.
+TraceRunner::Action TraceRunner::ParsePanelFails(const Args& args) {
+    return [this, text = args.rest] { panel_failure_ = text; };
+}
+
 // --- A recorded session ------------------------------------------------------------------------
 
 TraceRunner::Action TraceRunner::ParseSession(const Args&) {
@@ -818,6 +825,7 @@ void TraceRunner::Start() {
     options.side_windows = false;
     options.timers_run = false;
     options.message_boxes = boxes_.get();
+    options.web_panel_failure = panel_failure_;
     const std::u8string path = profile_path_.u8string();
     program_ = std::make_unique<Program>(
         state_, output_, ProfileLocation{std::string(path.begin(), path.end()), false}, options);

@@ -81,6 +81,7 @@ private:
     Action ParseSent(const Args& args);
     Action ParseSaved(const Args& args);
     Action ParseQuit(const Args& args);
+    Action ParsePanelFails(const Args& args);
     Action ParseStart(const Args& args);
     Action ParseTimer(const Args& args);
     Action ParseClick(const Args& args);
@@ -124,6 +125,8 @@ private:
 
     // A recorded session being replayed.
     bool session_ = false;
+    // The web panel's failure at start-up in the recorded session; empty: none.
+    std::string panel_failure_;
     int line_ = 0;
     int64_t at_ms_ = 0;
     // Printed and not yet compared with a line the session sent.
