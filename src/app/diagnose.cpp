@@ -3,6 +3,8 @@
 // itself would find it, and said in one line.
 #include "app/diagnose.h"
 
+#include <QProcess>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -313,6 +315,29 @@ std::string RestWakeOnLinux(const std::string& node, const std::string& beside, 
                "report wakes it, for one read of the pad";
     }
     return "sleeps on " + Printable(node) + ": only changes the kernel passes on wake it";
+}
+
+void DiagnoseBeside(const std::string& program, const std::vector<std::string>& arguments,
+                    std::function<void(const std::string& text)> done) {
+    QStringList args{QStringLiteral("--diagnose")};
+    for (const std::string& arg : arguments) {
+        args.append(QString::fromStdString(arg));
+    }
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(process, &QProcess::finished, process, [process, done] {
+        done(process->readAllStandardOutput().toStdString());
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, done, program](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             done("quillom: cannot run '" + program +
+                                  " --diagnose': " + process->errorString().toStdString() + "\n");
+                             process->deleteLater();
+                         }
+                     });
+    process->start(QString::fromStdString(program), args);
 }
 
 int PrintDiagnostics(const DiagnoseSetup& setup, std::ostream& out) {

@@ -4,6 +4,7 @@
 // the profile and the single-instance lock. It opens no window and needs no display.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ struct DiagnoseSetup {
 
 // Prints the diagnostics to `out`, one fact a line. Returns the exit status (0).
 int PrintDiagnostics(const DiagnoseSetup& setup, std::ostream& out);
+
+// The running program's diagnostics: `program` started again with --diagnose and `arguments`,
+// so that its look at the pads does not touch the running program's own (SDL's list of pads and
+// its events are the process's); `done` gets what it printed, or why it could not run, once it
+// has ended. Needs a running Qt event loop.
+void DiagnoseBeside(const std::string& program, const std::vector<std::string>& arguments,
+                    std::function<void(const std::string& text)> done);
 
 // What wakes the program at rest for a pad read from device node `node` (empty: none), when
 // `beside` is the evdev node found next to a hidraw node (empty: none) and `readable` says

@@ -14,7 +14,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -278,15 +277,19 @@ int main(int argc, char** argv) {
     // Everything goes out through one record of what is down, the one the guard reads.
     RecordedHost output_host(recorder ? *recorder : *host, guard ? &guard->Held() : nullptr);
     ProgramOptions program_options;
-    // The help window's copy of what --diagnose would print, as the machine is when asked.
-    program_options.diagnostics = [options, profile] {
-        DiagnoseSetup setup;
-        setup.pad_options = options;
-        setup.profile = profile;
-        setup.instance_places = InstancePlaces();
-        std::ostringstream text;
-        PrintDiagnostics(setup, text);
-        return text.str();
+    // The help window's copy of what --diagnose prints, from the program started again beside
+    // this one.
+    std::vector<std::string> diagnose_args;
+    if (options.raw_pad_layout) {
+        diagnose_args.emplace_back("--pad-layout=raw");
+    }
+    if (profile.chosen) {
+        diagnose_args.push_back("--profile=" + profile.path);
+    }
+    program_options.diagnostics = [exe = QCoreApplication::applicationFilePath().toStdString(),
+                                   diagnose_args](std::function<void(const QString&)> done) {
+        DiagnoseBeside(exe, diagnose_args,
+                       [done](const std::string& text) { done(QString::fromStdString(text)); });
     };
     program_options.session_watch = recorder.get();
     Program program(state, output_host, profile, program_options);

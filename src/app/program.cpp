@@ -75,11 +75,7 @@ std::unique_ptr<SideWindows> MakeSideWindows(const ProgramOptions& options) {
 #if defined(QUILLOM_WITH_SIDE_WINDOWS)
     if (options.side_windows) {
         auto side_windows = std::make_unique<QtSideWindows>();
-        if (options.diagnostics) {
-            side_windows->SetDiagnostics([diagnostics = options.diagnostics] {
-                return QString::fromStdString(diagnostics());
-            });
-        }
+        side_windows->SetDiagnostics(options.diagnostics);
         return side_windows;
     }
 #endif

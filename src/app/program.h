@@ -12,6 +12,7 @@
 #include "host/recorded_host.h"
 
 class QCoreApplication;
+class QString;
 
 namespace quillom {
 
@@ -29,8 +30,9 @@ struct ProgramOptions {
     // nullptr: real message boxes, those of start-up shown once the window is (Show) and
     // written on standard error as they come.
     MessageBoxes* message_boxes = nullptr;
-    // What the help window's "copy diagnostics" button copies (UTF-8); empty: nothing to copy.
-    std::function<std::string()> diagnostics;
+    // What the help window's "copy diagnostics" button copies, handed to `done` once it is
+    // there; empty: nothing to copy.
+    std::function<void(std::function<void(const QString& text)> done)> diagnostics;
     // A recording of the session, told what the window does and says; nullptr: none.
     SessionWatch* session_watch = nullptr;
     // Without side windows: the web panel's load fails at start-up with this text, as it did in

@@ -110,7 +110,7 @@ FormInf::FormInf(QWidget* owner, Diagnostics diagnostics)
     copy_diagnostics_->raise();
     connect(copy_diagnostics_, &QPushButton::clicked, this, [this] {
         if (diagnostics_) {
-            QGuiApplication::clipboard()->setText(diagnostics_());
+            diagnostics_([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
         }
     });
 }

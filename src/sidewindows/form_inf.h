@@ -20,8 +20,9 @@ inline constexpr int kFormInfOuterHeight = 735;
 // The help text: the 14 texts in order, CR LF between consecutive texts, none after the last.
 QString BuildHelpText();
 
-// What the program finds on the machine (the text of --diagnose), made when it is asked for.
-using Diagnostics = std::function<QString()>;
+// What the program finds on the machine (the text of --diagnose), made when it is asked for:
+// `done` gets the text once it is there, on the window's thread.
+using Diagnostics = std::function<void(std::function<void(const QString& text)> done)>;
 
 // The help window. A tool window owned by the main window: it stays in front of its owner
 // without blocking it, has no taskbar entry, and is deleted when closed, so every opening

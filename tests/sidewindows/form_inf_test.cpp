@@ -270,9 +270,9 @@ TEST_F(HelpWindowTest, StaysOnTheScreenWhenCentringWouldLiftItsTitleBarOff) {
 // without anything to copy it cannot be clicked.
 TEST_F(HelpWindowTest, CopyDiagnosticsPutsTheTextOnTheClipboard) {
     int asked = 0;
-    FormInf* form = ShowFormInf(&owner_, [&asked] {
+    FormInf* form = ShowFormInf(&owner_, [&asked](const std::function<void(const QString&)>& done) {
         ++asked;
-        return QStringLiteral("session: X11 #%1").arg(asked);
+        done(QStringLiteral("session: X11 #%1").arg(asked));
     });
     QPushButton* copy = form->CopyDiagnostics();
     ASSERT_NE(copy, nullptr);
