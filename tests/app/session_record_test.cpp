@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -312,31 +313,39 @@ TEST_F(SessionRecord, ACutTraceReplaysToItsEndAndADifferenceIsNamed) {
         }
     }
 
-    // One output changed: the line is named, with both sides.
-    std::vector<std::string> lines = LinesOf(whole);
-    size_t changed = 0;
-    for (size_t i = 0; i < lines.size() && changed == 0; ++i) {
-        if (lines[i] == "sent key 49 up") {
-            lines[i] = "sent key 50 up";
-            changed = i + 1;
+    // An output changed, or one the session did not send: the line is named, with both sides.
+    const struct {
+        const char* replaced_by; // nullptr: the line is left out
+        int line_after;          // the line named, counted from the one changed
+        const char* said;
+    } kEdits[] = {
+        {"sent key 50 up", 0, "the session sent 'key 50 up', the replay 'key 49 up'"},
+        {nullptr, 0, "the session sent nothing, the replay 'key 49 up'"},
+    };
+    for (const auto& edit : kEdits) {
+        std::vector<std::string> lines = LinesOf(whole);
+        const auto first_up = std::find(lines.begin(), lines.end(), "sent key 49 up");
+        ASSERT_NE(first_up, lines.end()) << whole;
+        const size_t changed = size_t(first_up - lines.begin()) + 1;
+        if (edit.replaced_by != nullptr) {
+            *first_up = edit.replaced_by;
+        } else {
+            lines.erase(first_up);
         }
+        std::string edited;
+        for (const std::string& line : lines) {
+            edited += line + "\n";
+        }
+        const fs::path wrong = fs::path(dir.path().toStdString()) / "wrong.trace";
+        WriteAll(wrong, edited);
+        const test::Finished replay = Replay(wrong);
+        EXPECT_EQ(replay.status, 1) << replay.err;
+        EXPECT_NE(replay.err.find("differs from the session at line " +
+                                  std::to_string(changed + edit.line_after) + " (at "),
+                  std::string::npos)
+            << replay.err << edited;
+        EXPECT_NE(replay.err.find(edit.said), std::string::npos) << replay.err;
     }
-    ASSERT_NE(changed, 0u) << whole;
-    std::string edited;
-    for (const std::string& line : lines) {
-        edited += line + "\n";
-    }
-    const fs::path wrong = fs::path(dir.path().toStdString()) / "wrong.trace";
-    WriteAll(wrong, edited);
-    const test::Finished replay = Replay(wrong);
-    EXPECT_EQ(replay.status, 1) << replay.err;
-    EXPECT_NE(
-        replay.err.find("differs from the session at line " + std::to_string(changed) + " (at "),
-        std::string::npos)
-        << replay.err;
-    EXPECT_NE(replay.err.find("the session sent 'key 50 up', the replay 'key 49 up'"),
-              std::string::npos)
-        << replay.err;
 }
 
 // The trace is never written through a link, nor into anything but a plain file.

@@ -121,6 +121,16 @@ std::string ColourText(const QColor& c) {
            std::to_string(c.blue());
 }
 
+// `text` split at its line ends, appended line by line to `lines`.
+template <typename Lines> void AppendLines(const std::string& text, Lines& lines) {
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+}
+
 // A command queued by `yield`, waiting among the window's events.
 class QueuedCommand final : public QEvent {
 public:
@@ -212,12 +222,7 @@ void TraceRunner::Emit(const std::string& line) {
     out_ << line << '\n';
     if (session_) {
         // A message's text may hold line ends: the session's lines are compared one by one.
-        size_t start = 0;
-        for (size_t end = line.find('\n'); end != std::string::npos;
-             start = end + 1, end = line.find('\n', start)) {
-            replayed_.push_back(line.substr(start, end - start));
-        }
-        replayed_.push_back(line.substr(start));
+        AppendLines(line, replayed_);
     }
 }
 
@@ -255,25 +260,26 @@ void TraceRunner::Compare(const std::string& sent) {
     ++matched_;
 }
 
-void TraceRunner::ExpectNothingMore(const std::string& before) {
+void TraceRunner::ExpectNothingMore() {
     if (session_ && !difference_ && !replayed_.empty()) {
-        difference_ = Difference{line_, at_ms_, before, replayed_.front()};
+        difference_ = Difference{line_, at_ms_, "", replayed_.front()};
     }
 }
 
 int TraceRunner::FinishSession(std::ostream& err) {
-    ExpectNothingMore("nothing more");
+    ExpectNothingMore();
     // The profile the replay left, as print-file shows it, beside the one the session saved.
     const std::vector<std::string> listing = FileListing();
     std::vector<std::string> replayed_profile;
     for (const std::string& entry : listing) {
         out_ << entry << '\n';
-        size_t start = 0;
-        for (size_t end = entry.find('\n'); end != std::string::npos;
-             start = end + 1, end = entry.find('\n', start)) {
-            replayed_profile.push_back(entry.substr(start, end - start));
+        AppendLines(entry, replayed_profile);
+    }
+    // As the trace's own lines lose theirs.
+    for (std::string& line : replayed_profile) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
         }
-        replayed_profile.push_back(entry.substr(start));
     }
     out_.flush();
     const auto quoted = [](const std::string& text) {
@@ -337,11 +343,12 @@ int TraceRunner::Run(std::istream& trace, std::ostream& err) {
         }
         const bool record_line = IsRecordLine(w.Word(0));
         try {
-            if (!record_line) {
-                ExpectNothingMore("nothing more");
-                if (ended_) {
-                    throw TraceError("nothing runs after the program's end");
-                }
+            // Every output of the command before comes first, each on a line of its own.
+            if (w.Word(0) != "sent") {
+                ExpectNothingMore();
+            }
+            if (!record_line && ended_) {
+                throw TraceError("nothing runs after the program's end");
             }
             if (record_line) {
                 Parse(w, 0)();

@@ -106,7 +106,8 @@ private:
     void Emit(const std::string& line);
     // A recorded session: what the replay printed, line by line, against what the session sent.
     void Compare(const std::string& sent);
-    void ExpectNothingMore(const std::string& before);
+    // The replay printed something the session did not send before this point.
+    void ExpectNothingMore();
     int FinishSession(std::ostream& err);
 
     std::ostream& out_;
