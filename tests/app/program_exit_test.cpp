@@ -221,6 +221,15 @@ protected:
         ASSERT_GE(guard_end_, 0) << std::strerror(errno);
     }
 
+    // Starts the program with `args` and watches for its end.
+    void StartWith(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {program_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string error;
+        ASSERT_TRUE(program_run_.Start(argv, Env(), error)) << error;
+        program_end_ = PidEndFd(program_run_.Pid());
+    }
+
     // The environment the program runs in, with `more` added.
     test::EnvChanges Env(const test::EnvChanges& more = {}) const {
         test::EnvChanges env = {
@@ -926,11 +935,7 @@ TEST_F(ProgramOnX, AProfileNamedOnTheCommandLineIsTheOneSaved) {
     const fs::path builds = folder_ / "builds";
     ASSERT_TRUE(fs::create_directory(builds));
     const fs::path warrior = builds / "warrior.txt";
-    std::string error;
-    ASSERT_TRUE(program_run_.Start(
-        {program_.string(), "--pad-layout=raw", "--profile=" + warrior.string()}, Env(), error))
-        << error;
-    program_end_ = PidEndFd(program_run_.Pid());
+    ASSERT_NO_FATAL_FAILURE(StartWith({"--pad-layout=raw", "--profile=" + warrior.string()}));
     ASSERT_TRUE(
         WaitUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
     const Window window = ProgramWindow();
@@ -993,11 +998,7 @@ protected:
     // Starts the program recording into `trace_` and waits until the trace holds the key's press.
     void StartRecording() {
         trace_ = folder_ / "session.trace";
-        std::string error;
-        ASSERT_TRUE(program_run_.Start(
-            {program_.string(), "--pad-layout=raw", "--record=" + trace_.string()}, Env(), error))
-            << error;
-        program_end_ = PidEndFd(program_run_.Pid());
+        ASSERT_NO_FATAL_FAILURE(StartWith({"--pad-layout=raw", "--record=" + trace_.string()}));
         ASSERT_TRUE(
             WaitUntil([&] { return fs::exists(trace_) || program_run_.Ended(); }, kStartLimit));
         // Each write to the trace wakes the wait.

@@ -55,14 +55,7 @@ test::Finished Quillom(std::vector<std::string> args, const test::EnvChanges& en
     return test::RunToEnd(args, env);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using test::Lines;
 
 TEST(Program, HelpAndVersionPrintAndSucceed) {
     const test::Finished help = Quillom({"--help"});

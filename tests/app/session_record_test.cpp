@@ -44,15 +44,6 @@ namespace fs = std::filesystem;
 
 constexpr char kGameTitle[] = "暗黑破壞神III";
 
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -72,7 +63,7 @@ protected:
         // What the session sent and said, in order, as the replay prints it.
         machine.SetSink([this](const HostEvent& e) { sent.push_back(FormatHostEvent(e)); });
         boxes.told = [this](AnsweredMessageBoxes::Kind kind, const QString& text) {
-            const std::vector<std::string> lines = LinesOf(text.toStdString());
+            const std::vector<std::string> lines = test::Lines(text.toStdString());
             for (size_t i = 0; i < lines.size(); ++i) {
                 sent.push_back(i > 0
                                    ? lines[i]
@@ -136,7 +127,7 @@ protected:
         const std::string trace = ReadAll(Trace());
         const test::Finished replay = Replay(Trace());
         EXPECT_EQ(replay.status, 0) << replay.err;
-        EXPECT_EQ(LinesOf(replay.out), Expected()) << trace;
+        EXPECT_EQ(test::Lines(replay.out), Expected()) << trace;
         return trace;
     }
 
@@ -271,7 +262,7 @@ TEST_F(SessionRecord, ReadingsBetweenCommandsAreWrittenOnceAsTheLast) {
     Form().CloseWithoutQuestion();
     const std::string trace = CloseAndReplay();
     size_t pad_lines = 0;
-    for (const std::string& line : LinesOf(trace)) {
+    for (const std::string& line : test::Lines(trace)) {
         pad_lines += line.rfind("pad 0 x=", 0) == 0;
     }
     EXPECT_EQ(pad_lines, 1u) << trace;
@@ -302,7 +293,7 @@ TEST_F(SessionRecord, ACutTraceReplaysToItsEndAndADifferenceIsNamed) {
         EXPECT_NE(replay.err.find("the trace ends before the session did"), std::string::npos)
             << replay.err;
         // What it sent is what the session had sent up to there; then the profile, none here.
-        std::vector<std::string> lines = LinesOf(replay.out);
+        std::vector<std::string> lines = test::Lines(replay.out);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "no file");
         lines.pop_back();
@@ -323,7 +314,7 @@ TEST_F(SessionRecord, ACutTraceReplaysToItsEndAndADifferenceIsNamed) {
         {nullptr, 0, "the session sent nothing, the replay 'key 49 up'"},
     };
     for (const auto& edit : kEdits) {
-        std::vector<std::string> lines = LinesOf(whole);
+        std::vector<std::string> lines = test::Lines(whole);
         const auto first_up = std::find(lines.begin(), lines.end(), "sent key 49 up");
         ASSERT_NE(first_up, lines.end()) << whole;
         const size_t changed = size_t(first_up - lines.begin()) + 1;
