@@ -242,16 +242,13 @@ void SessionRecorder::Close(const std::filesystem::path& profile) {
 }
 
 void SessionRecorder::Begin(const std::string& command) {
-    Running running{command};
-    if (running_.empty()) {
-        running.written = true;
-    } else if (IsTimer(command)) {
-        // A timer that expired at a yield of the running command: the replay queues it for that
-        // command's yield.
-        running.written = true;
+    // Inside a running command, a timer expired at one of its yields, and the replay queues it
+    // for that yield; anything else there is the command's consequence, which the replay
+    // repeats by itself.
+    if (!running_.empty() && IsTimer(command)) {
         yields_ += "yield " + command + "\n";
     }
-    running_.push_back(std::move(running));
+    running_.push_back(Running{command});
 }
 
 void SessionRecorder::End() {
@@ -310,7 +307,6 @@ void SessionRecorder::PanelFailed(const std::string& text) {
 void SessionRecorder::Answered(bool yes) {
     for (auto r = running_.rbegin(); r != running_.rend(); ++r) {
         if (r->command == "close") {
-            r->asked = true;
             r->answer = yes;
             return;
         }
@@ -318,7 +314,8 @@ void SessionRecorder::Answered(bool yes) {
 }
 
 bool SessionRecorder::InputsPending() const {
-    return pads_read_ != 0 || !cursor_line_.empty() || !clip_line_.empty() || !title_line_.empty();
+    return pads_read_ != 0 || !cursor_line_.empty() || !clip_line_.empty() ||
+           !title_line_.empty() || !panel_line_.empty();
 }
 
 std::string SessionRecorder::TakeInputs() {

@@ -96,10 +96,7 @@ public:
 private:
     struct Running {
         std::string command;
-        // Written as a command of its own (at the top, or as a yield inside another); else a
-        // consequence of the command it runs in, which the replay repeats by itself.
-        bool written = false;
-        bool asked = false;
+        // A close: how its question was answered (a close that asks nothing goes on).
         bool answer = true;
     };
 
