@@ -244,8 +244,8 @@ void SessionRecorder::Close(const std::filesystem::path& profile) {
 void SessionRecorder::Begin(const std::string& command) {
     // Inside a running command, a timer expired at one of its yields, and the replay queues it
     // for that yield; anything else there is the command's consequence, which the replay
-    // repeats by itself.
-    if (!running_.empty() && IsTimer(command)) {
+    // repeats by itself. While a question waits, what runs is a command of its own.
+    if (running_.size() > base_depth_ && IsTimer(command)) {
         yields_ += "yield " + command + "\n";
     }
     running_.push_back(Running{command});
@@ -255,12 +255,20 @@ void SessionRecorder::End() {
     if (running_.empty()) {
         return;
     }
-    if (running_.size() > 1) {
+    if (running_.size() > base_depth_ + 1) {
         running_.pop_back();
         return;
     }
     Running done = std::move(running_.back());
     running_.pop_back();
+    // Written when its question was asked: what it sent after the answer follows.
+    if (running_.empty() && written_at_question_) {
+        written_at_question_ = false;
+        FlushQuietTicks();
+        file_->Write(outputs_);
+        outputs_.clear();
+        return;
+    }
     const int64_t at = clock_() - origin_ms_;
     // A pad at rest without a node to sleep on is polled 200 times a second: a run of such
     // ticks costs the trace a line, and the file one write a second.
@@ -282,10 +290,6 @@ void SessionRecorder::End() {
     }
     text += yields_;
     yields_.clear();
-    // The close's question, when it was asked, was answered as the player did.
-    if (done.command == "close") {
-        done.command += done.answer ? " yes" : " no";
-    }
     text += done.command + "\n";
     text += outputs_;
     outputs_.clear();
@@ -298,6 +302,23 @@ void SessionRecorder::Told(const std::string& kind, const std::string& text) {
     for (size_t i = 1; i < lines.size(); ++i) {
         Output(lines[i]);
     }
+    // The close's question runs an event loop of its own until it is answered, in which the
+    // timers go on: the close is written now, what runs meanwhile after it, then the answer.
+    if (kind == "ask" && running_.size() == 1 && base_depth_ == 0) {
+        FlushQuietTicks();
+        std::string written = TakeInputs();
+        const int64_t at = clock_() - origin_ms_;
+        if (at != last_at_) {
+            written += "at " + std::to_string(at) + "\n";
+            last_at_ = at;
+        }
+        written += yields_ + running_.front().command + "\n" + outputs_;
+        yields_.clear();
+        outputs_.clear();
+        file_->Write(written);
+        written_at_question_ = true;
+        base_depth_ = 1;
+    }
 }
 
 void SessionRecorder::PanelFailed(const std::string& text) {
@@ -305,12 +326,12 @@ void SessionRecorder::PanelFailed(const std::string& text) {
 }
 
 void SessionRecorder::Answered(bool yes) {
-    for (auto r = running_.rbegin(); r != running_.rend(); ++r) {
-        if (r->command == "close") {
-            r->answer = yes;
-            return;
-        }
+    if (base_depth_ == 0) {
+        return;
     }
+    base_depth_ = 0;
+    FlushQuietTicks();
+    file_->Write(yes ? "answered yes\n" : "answered no\n");
 }
 
 bool SessionRecorder::InputsPending() const {

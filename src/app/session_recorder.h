@@ -96,8 +96,6 @@ public:
 private:
     struct Running {
         std::string command;
-        // A close: how its question was answered (a close that asks nothing goes on).
-        bool answer = true;
     };
 
     // What the replay must be given before the next command: only the last of the values
@@ -121,6 +119,10 @@ private:
     // The machine as the replay's simulated host will have it at this point of the trace.
     SimHost mirror_;
     std::vector<Running> running_;
+    // While the close's question waits: 1, the depth of the commands written as they end (else
+    // 0: those at the top); and the close was written when it asked.
+    size_t base_depth_ = 0;
+    bool written_at_question_ = false;
     // The pads as the trace has them so far, and those read since.
     struct WrittenPad {
         bool attached = false;

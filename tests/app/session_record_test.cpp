@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -69,6 +70,12 @@ protected:
                                    ? lines[i]
                                    : (kind == AnsweredMessageBoxes::Kind::Ok ? "msgbox " : "ask ") +
                                          lines[i]);
+            }
+            // The box's own event loop, in which the timers go on until it is answered.
+            if (kind == AnsweredMessageBoxes::Kind::YesNo && during_question) {
+                std::function<void()> meanwhile = std::move(during_question);
+                during_question = nullptr;
+                meanwhile();
             }
         };
     }
@@ -153,6 +160,7 @@ protected:
     MapperState state;
     std::unique_ptr<Program> program;
     std::vector<std::string> sent;
+    std::function<void()> during_question;
 };
 
 // A session with everything a player does: the pad pressed, pushed, lost and found again; the
@@ -202,13 +210,25 @@ TEST_F(SessionRecord, ReplaysWhatTheSessionSentAndSaved) {
     Tick(3);
     QTest::mouseClick(Get<QAbstractButton>("CommandSave"), Qt::LeftButton);
     Fire(MainForm::TimerId::Timer1, 2000);
-    // While the game is driven the close asks; a No keeps it running.
+    // While the game is driven the close asks, and the pad works on while the question waits;
+    // a No keeps it running.
     boxes.answer_yes = false;
+    during_question = [this] {
+        machine.PadReading(0).dwButtons = 0b100;
+        machine.PadReading(0).dwButtonNumber = 1;
+        Tick(2);
+        machine.PadReading(0).dwButtons = 0;
+        machine.PadReading(0).dwButtonNumber = 0;
+        Tick();
+    };
     EXPECT_FALSE(Form().close());
     Tick();
     boxes.answer_yes = true;
     EXPECT_TRUE(Form().close());
-    CloseAndReplay();
+    const std::string trace = CloseAndReplay();
+    EXPECT_NE(trace.find("\nclose\nsent ask "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("\nanswered no\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("\nanswered yes\n"), std::string::npos) << trace;
 
     ASSERT_GT(sent.size(), 10u);
     const test::Finished replay = Replay(Trace());

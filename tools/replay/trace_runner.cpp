@@ -205,6 +205,9 @@ TraceRunner::TraceRunner(std::ostream& out) : out_(out) {
     boxes_ = std::make_unique<AnsweredMessageBoxes>();
     boxes_->told = [this](AnsweredMessageBoxes::Kind kind, const QString& text) {
         Emit((kind == AnsweredMessageBoxes::Kind::Ok ? "msgbox " : "ask ") + Utf8(text));
+        if (kind == AnsweredMessageBoxes::Kind::YesNo && awaiting_answer_) {
+            AwaitAnswer();
+        }
     };
     mailbox_ = std::make_unique<Mailbox>(*this);
 }
@@ -239,7 +242,8 @@ std::string_view WithoutLeadingBlanks(std::string_view text) {
 // The lines that only compare a recorded session: nothing runs for them, and they may follow
 // the program's end.
 bool IsRecordLine(std::string_view command) {
-    return command == "sent" || command == "saved" || command == "at" || command == "session";
+    return command == "sent" || command == "saved" || command == "at" || command == "session" ||
+           command == "answered";
 }
 
 } // namespace
@@ -315,78 +319,104 @@ int TraceRunner::FinishSession(std::ostream& err) {
 }
 
 int TraceRunner::Run(std::istream& trace, std::ostream& err) {
-    const auto fail = [&](int line, const std::string& what) {
+    const auto fail = [&](const std::pair<int, std::string>& failure) {
         out_.flush();
-        err << "line " << line << ": " << what << '\n';
+        err << "line " << failure.first << ": " << failure.second << '\n';
         return 2;
     };
-    std::string text;
-    int line = 0;
-    // A recorded session goes on after the program's end: what it sent last and the profile.
-    while ((!ended_ || session_) && std::getline(trace, text)) {
-        ++line;
-        line_ = line;
-        // The last line of a session that was killed may be cut short: it is not replayed.
-        if (session_ && trace.eof()) {
-            cut_line_ = line;
-            break;
-        }
-        if (line == 1 && text.starts_with("\xEF\xBB\xBF")) {
-            text.erase(0, 3);
-        }
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
-        }
-        const Words w(std::move(text));
-        if (w.Size() == 0 || w.Word(0).front() == '#') {
-            continue;
-        }
-        const bool record_line = IsRecordLine(w.Word(0));
-        try {
-            // Every output of the command before comes first, each on a line of its own.
-            if (w.Word(0) != "sent") {
-                ExpectNothingMore();
-            }
-            if (!record_line && ended_) {
-                throw TraceError("nothing runs after the program's end");
-            }
-            if (record_line) {
-                Parse(w, 0)();
-                continue;
-            }
-            if (w.Word(0) == "yield") {
-                if (w.Size() < 2) {
-                    throw TraceError("missing argument: yield COMMAND");
-                }
-                if (w.Word(1) == "yield") {
-                    throw TraceError("a yield cannot queue another yield");
-                }
-                QCoreApplication::postEvent(mailbox_.get(), new QueuedCommand(line, Parse(w, 1)));
-                // A queued command waits for the next command that runs something.
-                continue;
-            }
-            Parse(w, 0)();
-        } catch (const TraceError& e) {
-            return fail(line, e.what());
-        }
-        RunQueuedNow();
-        // The loop has handled what was waiting, as before it sleeps.
-        if (program_ != nullptr && !ended_) {
-            Form().EventsHandled();
-        }
-        if (queued_failure_) {
-            return fail(queued_failure_->first, queued_failure_->second);
-        }
+    trace_ = &trace;
+    while (Step()) {
+    }
+    if (failure_) {
+        return fail(*failure_);
     }
     if (!ended_) {
         RunQueuedNow();
         if (queued_failure_) {
-            return fail(queued_failure_->first, queued_failure_->second);
+            return fail(*queued_failure_);
         }
     }
     QCoreApplication::removePostedEvents(mailbox_.get());
     out_.flush();
     return session_ ? FinishSession(err) : 0;
+}
+
+bool TraceRunner::Step() {
+    std::string text;
+    // A recorded session goes on after the program's end: what it sent last and the profile.
+    if ((ended_ && !session_) || !std::getline(*trace_, text)) {
+        return false;
+    }
+    const int line = ++line_;
+    // The last line of a session that was killed may be cut short: it is not replayed.
+    if (session_ && trace_->eof()) {
+        cut_line_ = line;
+        return false;
+    }
+    if (line == 1 && text.starts_with("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+    }
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();
+    }
+    const Words w(std::move(text));
+    if (w.Size() == 0 || w.Word(0).front() == '#') {
+        return true;
+    }
+    const bool record_line = IsRecordLine(w.Word(0));
+    try {
+        // Every output of the command before comes first, each on a line of its own.
+        if (w.Word(0) != "sent") {
+            ExpectNothingMore();
+        }
+        if (!record_line && ended_) {
+            throw TraceError("nothing runs after the program's end");
+        }
+        if (record_line) {
+            Parse(w, 0)();
+            return true;
+        }
+        if (w.Word(0) == "yield") {
+            if (w.Size() < 2) {
+                throw TraceError("missing argument: yield COMMAND");
+            }
+            if (w.Word(1) == "yield") {
+                throw TraceError("a yield cannot queue another yield");
+            }
+            QCoreApplication::postEvent(mailbox_.get(), new QueuedCommand(line, Parse(w, 1)));
+            // A queued command waits for the next command that runs something.
+            return true;
+        }
+        Parse(w, 0)();
+    } catch (const TraceError& e) {
+        failure_.emplace(line, e.what());
+        return false;
+    }
+    if (failure_) {
+        return false; // a line read while the close's question waited
+    }
+    RunQueuedNow();
+    // The loop has handled what was waiting, as before it sleeps.
+    if (program_ != nullptr && !ended_) {
+        Form().EventsHandled();
+    }
+    if (queued_failure_) {
+        failure_ = queued_failure_;
+        return false;
+    }
+    return true;
+}
+
+void TraceRunner::AwaitAnswer() {
+    // The question's own event loop: the trace's commands run until its answer comes.
+    awaiting_answer_ = false;
+    asking_ = true;
+    answer_.reset();
+    while (!answer_ && Step()) {
+    }
+    asking_ = false;
+    // A trace that ends before the answer (the program was killed meanwhile) keeps the window.
+    boxes_->answer_yes = answer_.value_or(false);
 }
 
 void TraceRunner::RunQueuedNow() {
@@ -465,7 +495,7 @@ const TraceRunner::Command TraceRunner::kCommands[] = {
     {"bar", "bar NAME VALUE", 2, 2, When::AfterStart, &TraceRunner::ParseBar},
     {"key", "key NAME CODE", 2, 2, When::AfterStart, &TraceRunner::ParseKey},
     {"select", "select ComboJoy INDEX", 2, 2, When::AfterStart, &TraceRunner::ParseSelect},
-    {"close", "close yes|no", 1, 1, When::AfterStart, &TraceRunner::ParseClose},
+    {"close", "close [yes|no]", 0, 1, When::AfterStart, &TraceRunner::ParseClose},
     {"set", "set FIELD VALUE", 2, 2, When::AfterStart, &TraceRunner::ParseSet},
     {"quit", "quit", 0, 0, When::AfterStart, &TraceRunner::ParseQuit},
     // A recorded session.
@@ -474,6 +504,7 @@ const TraceRunner::Command TraceRunner::kCommands[] = {
     {"at", "at MS", 1, 1, When::Anytime, &TraceRunner::ParseAt},
     {"sent", "sent TEXT", 0, Command::kRestOfLine, When::Anytime, &TraceRunner::ParseSent},
     {"saved", "saved TEXT", 0, Command::kRestOfLine, When::Anytime, &TraceRunner::ParseSaved},
+    {"answered", "answered yes|no", 1, 1, When::AfterStart, &TraceRunner::ParseAnswered},
     // Looking.
     {"print", "print NAME", 1, 1, When::AfterStart, &TraceRunner::ParsePrint},
     {"print-file", "print-file", 0, 0, When::Anytime, &TraceRunner::ParsePrintFile},
@@ -779,12 +810,32 @@ TraceRunner::Action TraceRunner::ParseSelect(const Args& args) {
 }
 
 TraceRunner::Action TraceRunner::ParseClose(const Args& args) {
+    // Without an answer, the trace's `answered` line gives it, after what ran meanwhile.
+    if (args.words.empty()) {
+        return [this] {
+            awaiting_answer_ = true;
+            Form().close();
+            awaiting_answer_ = false;
+        };
+    }
     if (args.words[0] != "yes" && args.words[0] != "no") {
         throw TraceError("close takes yes or no, not " + Quoted(args.words[0]));
     }
     return [this, yes = args.words[0] == "yes"] {
         boxes_->answer_yes = yes;
         Form().close();
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseAnswered(const Args& args) {
+    if (args.words[0] != "yes" && args.words[0] != "no") {
+        throw TraceError("answered takes yes or no, not " + Quoted(args.words[0]));
+    }
+    return [this, yes = args.words[0] == "yes"] {
+        if (!asking_) {
+            throw TraceError("no question waits for an answer");
+        }
+        answer_ = yes;
     };
 }
 

@@ -82,6 +82,7 @@ private:
     Action ParseSaved(const Args& args);
     Action ParseQuit(const Args& args);
     Action ParsePanelFails(const Args& args);
+    Action ParseAnswered(const Args& args);
     Action ParseStart(const Args& args);
     Action ParseTimer(const Args& args);
     Action ParseClick(const Args& args);
@@ -95,6 +96,11 @@ private:
     Action ParsePrint(const Args& args);
     Action ParsePrintFile(const Args& args);
 
+    // Runs the next line of the trace; false at its end, at the program's end (but in a recorded
+    // session) and at a line that fails (failure_).
+    bool Step();
+    // The close's question waits for the trace's `answered` line.
+    void AwaitAnswer();
     void Start();
     MainForm& Form() const;
     std::string PrintValue(std::string_view name);
@@ -123,6 +129,14 @@ private:
     bool ended_ = false;
     // The first failure of a queued command: its line and what was wrong.
     std::optional<std::pair<int, std::string>> queued_failure_;
+
+    std::istream* trace_ = nullptr;
+    // The first line that failed: its number and what was wrong.
+    std::optional<std::pair<int, std::string>> failure_;
+    // A `close` without its answer: the question takes it from the trace.
+    bool awaiting_answer_ = false;
+    bool asking_ = false;
+    std::optional<bool> answer_;
 
     // A recorded session being replayed.
     bool session_ = false;
