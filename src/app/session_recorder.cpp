@@ -248,7 +248,7 @@ void SessionRecorder::Begin(const std::string& command) {
     if (running_.size() > base_depth_ && IsTimer(command)) {
         yields_ += "yield " + command + "\n";
     }
-    running_.push_back(Running{command});
+    running_.push_back(command);
 }
 
 void SessionRecorder::End() {
@@ -259,7 +259,7 @@ void SessionRecorder::End() {
         running_.pop_back();
         return;
     }
-    Running done = std::move(running_.back());
+    const std::string done = std::move(running_.back());
     running_.pop_back();
     // Written when its question was asked: what it sent after the answer follows.
     if (running_.empty() && written_at_question_) {
@@ -272,7 +272,7 @@ void SessionRecorder::End() {
     const int64_t at = clock_() - origin_ms_;
     // A pad at rest without a node to sleep on is polled 200 times a second: a run of such
     // ticks costs the trace a line, and the file one write a second.
-    if (done.command == "tick" && !InputsPending() && yields_.empty() && outputs_.empty()) {
+    if (done == "tick" && !InputsPending() && yields_.empty() && outputs_.empty()) {
         if (quiet_ticks_ == 0) {
             quiet_from_ms_ = at;
         }
@@ -290,7 +290,7 @@ void SessionRecorder::End() {
     }
     text += yields_;
     yields_.clear();
-    text += done.command + "\n";
+    text += done + "\n";
     text += outputs_;
     outputs_.clear();
     file_->Write(text);
@@ -312,7 +312,7 @@ void SessionRecorder::Told(const std::string& kind, const std::string& text) {
             written += "at " + std::to_string(at) + "\n";
             last_at_ = at;
         }
-        written += yields_ + running_.front().command + "\n" + outputs_;
+        written += yields_ + running_.front() + "\n" + outputs_;
         yields_.clear();
         outputs_.clear();
         file_->Write(written);

@@ -94,10 +94,6 @@ public:
     bool DrainPadWake(uint32_t id) override { return host_.DrainPadWake(id); }
 
 private:
-    struct Running {
-        std::string command;
-    };
-
     // What the replay must be given before the next command: only the last of the values
     // read since the last command counts (a wandering stick read at rest many times over).
     bool InputsPending() const;
@@ -118,7 +114,8 @@ private:
     std::optional<int64_t> last_at_;
     // The machine as the replay's simulated host will have it at this point of the trace.
     SimHost mirror_;
-    std::vector<Running> running_;
+    // The commands running, the outermost first.
+    std::vector<std::string> running_;
     // While the close's question waits: 1, the depth of the commands written as they end (else
     // 0: those at the top); and the close was written when it asked.
     size_t base_depth_ = 0;
