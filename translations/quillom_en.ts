@@ -67,6 +67,10 @@
         <source>:/quillom/sidewindows/pad_picture.png</source>
         <translation>:/quillom/sidewindows/pad_picture_en.png</translation>
     </message>
+    <message>
+        <source>复制诊断信息</source>
+        <translation>Copy diagnostics</translation>
+    </message>
 </context>
 <context>
     <name>quillom::MainForm</name>

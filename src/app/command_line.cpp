@@ -20,6 +20,7 @@ namespace {
 constexpr std::string_view kPadLayoutOption = "--pad-layout";
 constexpr std::string_view kLangOption = "--lang";
 constexpr std::string_view kProfileOption = "--profile";
+constexpr std::string_view kRecordOption = "--record";
 
 // Options QApplication reads itself. Qt takes them with one dash or two.
 constexpr std::string_view kQtOptionsWithValue[] = {
@@ -78,9 +79,21 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     bool help = false;
     bool version = false;
     bool list_pads = false;
+    bool diagnose = false;
     auto fail = [&result](std::string message) {
         if (result.error.empty()) {
             result.error = "quillom: " + std::move(message);
+        }
+    };
+    // An option that names a file, once.
+    const auto take_file = [&](std::string_view option, int& i, std::string& file) {
+        const std::optional<std::string_view> value = OptionValue(option, argc, argv, i);
+        if (!value || value->empty()) {
+            fail(std::string(option) + " needs a file name");
+        } else if (!file.empty()) {
+            fail(std::string(option) + " given more than once");
+        } else {
+            file = *value;
         }
     };
     for (int i = 1; i < argc; ++i) {
@@ -93,6 +106,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             version = true;
         } else if (arg == "--list-pads") {
             list_pads = true;
+        } else if (arg == "--diagnose") {
+            diagnose = true;
         } else if (IsOption(arg, kPadLayoutOption)) {
             const std::string_view value =
                 OptionValue(kPadLayoutOption, argc, argv, i).value_or("");
@@ -110,15 +125,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 fail("--lang takes zh or en, not " + Quoted(value));
             }
         } else if (IsOption(arg, kProfileOption)) {
-            const std::optional<std::string_view> value =
-                OptionValue(kProfileOption, argc, argv, i);
-            if (!value || value->empty()) {
-                fail("--profile needs a file name");
-            } else if (!result.profile.empty()) {
-                fail("--profile given more than once");
-            } else {
-                result.profile = *value;
-            }
+            take_file(kProfileOption, i, result.profile);
+        } else if (IsOption(arg, kRecordOption)) {
+            take_file(kRecordOption, i, result.record);
         } else if (Contains(kQtFlags, qt_name) && !has_value) {
             // Qt's flag: left in argv for the QApplication.
         } else if (Contains(kQtOptionsWithValue, qt_name)) {
@@ -139,6 +148,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         result.action = CommandLine::Action::Fail;
     } else if (version) {
         result.action = CommandLine::Action::Version;
+    } else if (diagnose) {
+        result.action = CommandLine::Action::Diagnose;
     } else if (list_pads) {
         result.action = CommandLine::Action::ListPads;
     }
@@ -158,7 +169,13 @@ std::string UsageText() {
            "  --profile=FILE         read and save the profile in FILE instead of the default\n"
            "                         place (FILE is made at the first save; its folder must\n"
            "                         exist)\n"
+           "  --record=FILE          write the session to FILE as a trace that quillom-replay\n"
+           "                         plays back: the pad, the window's timers, what is done\n"
+           "                         in the window and what was sent. Keys typed outside\n"
+           "                         Quillom's own window are never recorded\n"
            "  --list-pads            list the pads at ids 0 to 3 and exit\n"
+           "  --diagnose             print the versions, the display, the pads, the profile and\n"
+           "                         the running state this machine gives Quillom, and exit\n"
            "  -h, --help             show this help and exit\n"
            "      --version          show the version and exit\n"
            "\n"
@@ -252,6 +269,7 @@ int FinishWithoutWindow(const CommandLine& command, std::ostream& out, std::ostr
         err << Printable(command.error) << "\n" << UsageText();
         return 2;
     case CommandLine::Action::Run:
+    case CommandLine::Action::Diagnose:
         break;
     }
     return 0;

@@ -18,6 +18,7 @@ struct CommandLine {
         Help,     // print the usage, exit 0
         Version,  // print the version, exit 0
         ListPads, // print the pads at ids 0..3, exit 0
+        Diagnose, // print what the program finds on this machine, exit 0
         Fail,     // print `error` and the usage, exit 2
     };
     Action action = Action::Run;
@@ -26,6 +27,8 @@ struct CommandLine {
     std::string language;
     // --profile FILE: the profile file to read and save, as given; empty: the default place.
     std::string profile;
+    // --record FILE: the session is written to FILE as a trace; empty: nothing is recorded.
+    std::string record;
     // For Fail: one line naming the option.
     std::string error;
 };

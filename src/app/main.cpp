@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -17,10 +18,12 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/diagnose.h"
 #include "app/output_guard.h"
 #include "app/profile_location.h"
 #include "app/program.h"
 #include "app/program_end.h"
+#include "app/session_recorder.h"
 #include "app/single_instance.h"
 #include "app/window_system.h"
 #include "engine/mapper_state.h"
@@ -119,6 +122,25 @@ void WatchGuard(quillom::OutputGuard& guard, QObject& owner, int restarts_left =
         });
 }
 
+// --diagnose: what the program would find, printed without a window.
+int Diagnose(int argc, char** argv, const quillom::CommandLine& command,
+             const quillom::PlatformHostOptions& options) {
+    using namespace quillom;
+    const QCoreApplication core(argc, argv);
+    DiagnoseSetup setup;
+    setup.pad_options = options;
+    if (command.profile.empty()) {
+        setup.profile = ProfileLocationFor(QCoreApplication::applicationDirPath().toStdString());
+    } else {
+        setup.profile = ProfileLocationFromOption(command.profile, setup.profile_error);
+        if (!setup.profile_error.empty()) {
+            setup.profile = ProfileLocation{command.profile, false, true};
+        }
+    }
+    setup.instance_places = InstancePlaces();
+    return PrintDiagnostics(setup, std::cout);
+}
+
 // How long a second start waits for the first to answer: the first may itself be starting.
 constexpr std::chrono::seconds kFirstInstancePatience{20};
 
@@ -145,6 +167,10 @@ int main(int argc, char** argv) {
 #endif
     PlatformHostOptions options;
     options.raw_pad_layout = command.raw_pad_layout;
+    if (command.action == CommandLine::Action::Diagnose) {
+        AttachTextOutput();
+        return Diagnose(argc, argv, command, options);
+    }
     if (command.action != CommandLine::Action::Run) {
         AttachTextOutput();
         return FinishWithoutWindow(command, std::cout, std::cerr,
@@ -217,8 +243,6 @@ int main(int argc, char** argv) {
     }
 
     MapperState state;
-    // Everything goes out through one record of what is down, the one the guard reads.
-    RecordedHost output_host(*host, guard ? &guard->Held() : nullptr);
     // The one named on the command line, else beside the executable where that folder is
     // writable, else in the configuration folder.
     const ProfileLocation profile =
@@ -231,7 +255,44 @@ int main(int argc, char** argv) {
         std::cerr << problem << std::endl;
         return 2;
     }
-    Program program(state, output_host, profile);
+    const std::filesystem::path profile_path(
+        std::u8string(profile.path.begin(), profile.path.end()));
+    // --record: the session passes through the recorder on its way to the platform.
+    std::unique_ptr<SessionRecorder> recorder;
+    if (!command.record.empty()) {
+        std::string error;
+        std::unique_ptr<TraceFile> file = TraceFile::Create(command.record, error);
+        if (!file) {
+            AttachTextOutput();
+            std::cerr << "quillom: " << Printable(error) << std::endl;
+            return 2;
+        }
+#if defined(_WIN32)
+        recorder = std::make_unique<SessionRecorder>(*host, std::move(file), "Windows");
+#else
+        recorder = std::make_unique<SessionRecorder>(*host, std::move(file), "Linux");
+#endif
+        recorder->Open(profile_path);
+    }
+    // Everything goes out through one record of what is down, the one the guard reads.
+    RecordedHost output_host(recorder ? *recorder : *host, guard ? &guard->Held() : nullptr);
+    ProgramOptions program_options;
+    // The help window's copy of what --diagnose prints, from the program started again beside
+    // this one.
+    std::vector<std::string> diagnose_args;
+    if (options.raw_pad_layout) {
+        diagnose_args.emplace_back("--pad-layout=raw");
+    }
+    if (profile.chosen) {
+        diagnose_args.push_back("--profile=" + profile.path);
+    }
+    program_options.diagnostics = [exe = QCoreApplication::applicationFilePath().toStdString(),
+                                   diagnose_args](std::function<void(const QString&)> done) {
+        DiagnoseBeside(exe, diagnose_args,
+                       [done](const std::string& text) { done(QString::fromStdString(text)); });
+    };
+    program_options.session_watch = recorder.get();
+    Program program(state, output_host, profile, program_options);
     program.EndWith(app);
     // The session's end, and on Linux Ctrl+C or a kill from a terminal, close the window
     // without a question (nobody is there to answer it): the keys and buttons held are let go
@@ -269,6 +330,13 @@ int main(int argc, char** argv) {
         WatchGuard(*guard, app);
     }
     const int status = app.exec();
+    if (recorder) {
+        recorder->Close(profile_path);
+        std::cerr << "quillom: the session is recorded in '" << Printable(command.record) << "' ("
+                  << recorder->Size() << " bytes"
+                  << (recorder->Failed() ? "; a write failed, so it ends early" : "") << ")"
+                  << std::endl;
+    }
 #if defined(__linux__)
     lost_display::Disarm();
 #endif

@@ -13,6 +13,8 @@
 
 #include "app/startup_messages.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/message_boxes.h"
+#include "mainwindow/session_watch.h"
 #include "mainwindow/side_windows.h"
 #if defined(QUILLOM_WITH_SIDE_WINDOWS)
 #include "sidewindows/qt_side_windows.h"
@@ -39,16 +41,69 @@ std::filesystem::path PathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-std::unique_ptr<SideWindows> MakeSideWindows(bool wanted) {
-#if defined(QUILLOM_WITH_SIDE_WINDOWS)
-    if (wanted) {
-        return std::make_unique<QtSideWindows>();
+// No side windows, and a web panel that fails to load as a recorded session's did.
+class RefusedPanel final : public SideWindows {
+public:
+    explicit RefusedPanel(QString failure) : failure_(std::move(failure)) {}
+    QString LoadWebPanel(QWidget&, SetWidthTwips) override { return failure_; }
+    void ShowHelp(QWidget&) override {}
+
+private:
+    QString failure_;
+};
+
+// The side windows, their panel's failure told to the recording of the session.
+class WatchedSideWindows final : public SideWindows {
+public:
+    WatchedSideWindows(SideWindows& side_windows, SessionWatch& watch)
+        : side_windows_(side_windows), watch_(watch) {}
+    QString LoadWebPanel(QWidget& main_window, SetWidthTwips set_width) override {
+        QString failure = side_windows_.LoadWebPanel(main_window, std::move(set_width));
+        if (!failure.isEmpty()) {
+            watch_.PanelFailed(failure.toStdString());
+        }
+        return failure;
     }
-#else
-    (void)wanted;
+    void ShowHelp(QWidget& main_window) override { side_windows_.ShowHelp(main_window); }
+
+private:
+    SideWindows& side_windows_;
+    SessionWatch& watch_;
+};
+
+std::unique_ptr<SideWindows> MakeSideWindows(const ProgramOptions& options) {
+#if defined(QUILLOM_WITH_SIDE_WINDOWS)
+    if (options.side_windows) {
+        auto side_windows = std::make_unique<QtSideWindows>();
+        side_windows->SetDiagnostics(options.diagnostics);
+        return side_windows;
+    }
 #endif
+    if (!options.web_panel_failure.empty()) {
+        return std::make_unique<RefusedPanel>(QString::fromStdString(options.web_panel_failure));
+    }
     return std::make_unique<NoSideWindows>();
 }
+
+// The window's boxes, each told to the recording of the session with its answer.
+class WatchedMessageBoxes final : public MessageBoxes {
+public:
+    WatchedMessageBoxes(MessageBoxes& boxes, SessionWatch& watch) : boxes_(boxes), watch_(watch) {}
+    void ShowOk(const QString& text) override {
+        watch_.Told("msgbox", text.toStdString());
+        boxes_.ShowOk(text);
+    }
+    bool AskYesNo(const QString& text) override {
+        watch_.Told("ask", text.toStdString());
+        const bool yes = boxes_.AskYesNo(text);
+        watch_.Answered(yes);
+        return yes;
+    }
+
+private:
+    MessageBoxes& boxes_;
+    SessionWatch& watch_;
+};
 
 #if defined(QUILLOM_ACTIVATE_ON_X11)
 // Qt asks for the keyboard with the time of the last event it saw, which a focus change made
@@ -101,19 +156,36 @@ void ActivateOnX11(QWidget& window) {
 
 Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& profile,
                  const ProgramOptions& options)
-    : side_windows_(MakeSideWindows(options.side_windows)) {
+    : side_windows_(MakeSideWindows(options)) {
     MainForm::Setup setup{state, host, PathFromUtf8(profile.path), side_windows_.get()};
     setup.message_boxes = options.message_boxes;
     if (setup.message_boxes == nullptr) {
         startup_messages_ = std::make_unique<StartupMessages>(std::cerr);
         setup.message_boxes = startup_messages_.get();
     }
+    if (options.session_watch != nullptr) {
+        watched_side_windows_ =
+            std::make_unique<WatchedSideWindows>(*side_windows_, *options.session_watch);
+        setup.side_windows = watched_side_windows_.get();
+        watched_boxes_ =
+            std::make_unique<WatchedMessageBoxes>(*setup.message_boxes, *options.session_watch);
+        setup.message_boxes = watched_boxes_.get();
+        setup.session_watch = options.session_watch;
+    }
     setup.timers_run = options.timers_run;
     setup.create_profile_folder = profile.create_folder;
     // On a screen the stick drawings need not paint more often than it shows a frame; a
     // window whose timers are driven by hand is looked at after every tick.
     setup.stick_frame_ms = options.timers_run ? MainForm::kDisplayFrameMs : 0;
-    window_ = std::make_unique<MainForm>(setup);
+    {
+        // The window's start-up is the recorded session's first command.
+        const WatchedCommand watched(options.session_watch, [] { return std::string("start"); });
+        window_ = std::make_unique<MainForm>(setup);
+    }
+    if (SessionWatch* watch = options.session_watch) {
+        QObject::connect(window_.get(), &MainForm::ProgramEnded, window_.get(),
+                         [watch] { watch->Ended(); });
+    }
     // A profile named on the command line is one of several a player keeps: the title says
     // which one this window edits and saves.
     if (profile.chosen) {

@@ -3,18 +3,22 @@
 // MapperState with the profile in its place, the side windows, and the end however it comes.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/profile_location.h"
 #include "engine/mapper_state.h"
 #include "host/recorded_host.h"
 
 class QCoreApplication;
+class QString;
 
 namespace quillom {
 
 class MainForm;
 class MessageBoxes;
+class SessionWatch;
 class SideWindows;
 class StartupMessages;
 
@@ -26,6 +30,14 @@ struct ProgramOptions {
     // nullptr: real message boxes, those of start-up shown once the window is (Show) and
     // written on standard error as they come.
     MessageBoxes* message_boxes = nullptr;
+    // What the help window's "copy diagnostics" button copies, handed to `done` once it is
+    // there; empty: nothing to copy.
+    std::function<void(std::function<void(const QString& text)> done)> diagnostics;
+    // A recording of the session, told what the window does and says; nullptr: none.
+    SessionWatch* session_watch = nullptr;
+    // Without side windows: the web panel's load fails at start-up with this text, as it did in
+    // a recorded session; empty: it does not fail.
+    std::string web_panel_failure;
 };
 
 class Program {
@@ -62,7 +74,11 @@ public:
 private:
     // Outlives the window, whose boxes it answers.
     std::unique_ptr<StartupMessages> startup_messages_;
+    // The boxes as the recording sees them, over the ones the window would use otherwise.
+    std::unique_ptr<MessageBoxes> watched_boxes_;
     std::unique_ptr<SideWindows> side_windows_;
+    // The side windows as the recording sees them.
+    std::unique_ptr<SideWindows> watched_side_windows_;
     std::unique_ptr<MainForm> window_;
     int exit_status_ = 0;
 };

@@ -22,6 +22,11 @@ struct PadListing {
     int axes = 0;
     int buttons = 0;
     int hats = 0;
+    // SDL's GUID of the device (32 hex digits), which its controller database is keyed by.
+    std::string guid;
+    // The device node the pad is read from (an evdev or hidraw node on Linux, a device path on
+    // Windows); empty when it has none.
+    std::string node;
 };
 
 using PadList = std::array<PadListing, kListedPadIds>;

@@ -11,8 +11,10 @@
 #include <QScrollBar>
 
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
+#include "mainwindow/session_watch.h"
 #include "mainwindow/widgets.h"
 
 namespace quillom {
@@ -133,40 +135,63 @@ bool& MainForm::Flag(const Binding& row, int element) {
 void MainForm::BindControl(const Binding& row, QWidget* control, int element) {
     const QString name = QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
     control->setObjectName(row.IsGrid() ? QStringLiteral("%1(%2)").arg(name).arg(element) : name);
+    // A recording names what the user did as the replay tool's command does it, by the
+    // control's name.
+    const auto command = [control](const char* verb, const std::string& value = {}) {
+        return std::string(verb) + " " + control->objectName().toStdString() +
+               (value.empty() ? "" : " " + value);
+    };
     switch (row.kind) {
     case ControlKind::kButton:
         if (row.extra.then == nullptr) {
             break;
         }
         if (auto* label = qobject_cast<ClickLabel*>(control)) {
-            connect(label, &ClickLabel::clicked, this, [this, &row] { RunThen(row); });
+            connect(label, &ClickLabel::clicked, this, [this, &row, command] {
+                const WatchedCommand watched(watch_, [&] { return command("click"); });
+                RunThen(row);
+            });
         } else {
             connect(qobject_cast<QAbstractButton*>(control), &QAbstractButton::clicked, this,
-                    [this, &row] { RunThen(row); });
+                    [this, &row, command] {
+                        const WatchedCommand watched(watch_, [&] { return command("click"); });
+                        RunThen(row);
+                    });
         }
         break;
     case ControlKind::kCheckBox:
         connect(qobject_cast<QCheckBox*>(control), &QCheckBox::toggled, this,
-                [this, &row, element](bool ticked) {
+                [this, &row, element, command](bool ticked) {
+                    const WatchedCommand watched(
+                        watch_, [&] { return command("check", ticked ? "1" : "0"); });
                     Flag(row, element) = ticked;
                     RunThen(row);
                 });
         break;
     case ControlKind::kOption:
         connect(qobject_cast<QRadioButton*>(control), &QRadioButton::toggled, this,
-                [this, &row](bool on) {
+                [this, &row, command](bool on) {
                     if (on) {
+                        const WatchedCommand watched(watch_, [&] { return command("option"); });
                         OptionSelected(row);
                     }
                 });
         break;
     case ControlKind::kBar:
         connect(qobject_cast<QScrollBar*>(control), &QScrollBar::valueChanged, this,
-                [this, &row](int value) { BarChanged(row, value); });
+                [this, &row, command](int value) {
+                    const WatchedCommand watched(
+                        watch_, [&] { return command("bar", std::to_string(value)); });
+                    BarChanged(row, value);
+                });
         break;
     case ControlKind::kKeyBox:
         connect(qobject_cast<KeyBox*>(control), &KeyBox::KeyReleased, this,
-                [this, &row, element](int32_t vk) { KeyReleased(row, element, vk); });
+                [this, &row, element, command](int32_t vk) {
+                    const WatchedCommand watched(
+                        watch_, [&] { return command("key", std::to_string(vk)); });
+                    KeyReleased(row, element, vk);
+                });
         break;
     }
 }

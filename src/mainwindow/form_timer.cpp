@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "mainwindow/session_watch.h"
+
 namespace quillom {
 
 namespace {
@@ -71,8 +73,14 @@ bool FormTimer::ClockActive() const {
     return clock_->Active();
 }
 
+void FormTimer::Watch(SessionWatch* watch, std::string command) {
+    watch_ = watch;
+    command_ = std::move(command);
+}
+
 void FormTimer::Fire() {
     if (enabled_ && handler_) {
+        const WatchedCommand watched(watch_, [this] { return command_; });
         handler_();
     }
 }

@@ -7,8 +7,11 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace quillom {
+
+class SessionWatch;
 
 // What delivers a timer's expiries: the platform's most precise periodic clock the event loop
 // can watch (timer_clock_*.cpp, chosen by the build).
@@ -49,6 +52,8 @@ public:
     // interval starts again from then. Expiries by hand (Fire) come asleep or not.
     void SetAsleep(bool asleep);
     bool Asleep() const { return asleep_; }
+    // Each expiry that runs the handler is told to `watch` as `command` (nullptr: none).
+    void Watch(SessionWatch* watch, std::string command);
 
 private:
     void StartOrStopClock();
@@ -59,6 +64,8 @@ private:
     bool asleep_ = false;
     std::function<void()> handler_;
     std::unique_ptr<TimerClock> clock_;
+    SessionWatch* watch_ = nullptr;
+    std::string command_;
 };
 
 } // namespace quillom

@@ -18,6 +18,7 @@
 #include "mainwindow/bindings.h"
 #include "mainwindow/fonts.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/session_watch.h"
 #include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/text_fit.h"
@@ -489,7 +490,11 @@ void MainForm::ConnectHandlers() {
             BindControl(row, BoundControl(row, 0), 0);
         }
     }
-    connect(pad_list_, &QComboBox::activated, this, &MainForm::PickPad);
+    connect(pad_list_, &QComboBox::activated, this, [this](int index) {
+        const WatchedCommand watched(
+            watch_, [index] { return "select ComboJoy " + std::to_string(index); });
+        PickPad(index);
+    });
 }
 
 } // namespace quillom

@@ -21,6 +21,7 @@
 #include "mainwindow/fonts.h"
 #include "mainwindow/form_timer.h"
 #include "mainwindow/message_boxes.h"
+#include "mainwindow/session_watch.h"
 #include "mainwindow/side_windows.h"
 #include "mainwindow/stick_preview.h"
 #include "mainwindow/texts.h"
@@ -71,8 +72,8 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      s_(setup.state), host_(setup.host),
-      profile_(setup.profile_path, setup.create_profile_folder) {
+      s_(setup.state), host_(setup.host), profile_(setup.profile_path, setup.create_profile_folder),
+      watch_(setup.session_watch) {
     if (setup.side_windows != nullptr) {
         side_windows_ = setup.side_windows;
     } else {
@@ -175,6 +176,14 @@ void MainForm::MakeTimers() {
     game_detection_timer_ =
         new FormTimer(this, "Timer2", 2000, true, [this] { RunGameDetection(); });
     prompt_poll_timer_ = new FormTimer(this, "TimerBD", 20, false, [this] { PollBindingPrompt(); });
+    if (watch_ != nullptr) {
+        // As the replay tool names their expiries.
+        main_tick_timer_->Watch(watch_, "tick");
+        holds_timer_->Watch(watch_, "holds");
+        centre_tracking_timer_->Watch(watch_, "timer1");
+        game_detection_timer_->Watch(watch_, "timer2");
+        prompt_poll_timer_->Watch(watch_, "timerbd");
+    }
 }
 
 FormTimer& MainForm::TimerRef(TimerId id) {
@@ -297,6 +306,7 @@ void MainForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    const WatchedCommand watched(watch_, [] { return std::string("close"); });
     // The profile is saved first, whatever follows. A save that failed asks whether to close
     // without it; that answer decides the close, so the question about the running simulation
     // is asked only after a save that worked.
@@ -320,6 +330,7 @@ void MainForm::CloseWithoutQuestion() {
     if (ended_) {
         return;
     }
+    const WatchedCommand watched(watch_, [] { return std::string("quit"); });
     // The keys go up first: saving can take a while on a slow disk, and a close asked for from
     // outside may be cut short (a second Ctrl+C) before it is done.
     EndProgram();

@@ -52,6 +52,7 @@ class Lamp;
 class LineWidget;
 class MessageBoxes;
 class PaintClock;
+class SessionWatch;
 class ShapeWidget;
 class SideWindows;
 class StickPreview;
@@ -82,6 +83,9 @@ public:
         // The profile's folder may not exist yet (the user's configuration folder): each save
         // first creates what is missing of it.
         bool create_profile_folder = false;
+        // What the user does in the window and what its timers run is told to this recording
+        // of the session; nullptr: nothing is recorded.
+        SessionWatch* session_watch = nullptr;
     };
     // About one frame of a 60 Hz display.
     static constexpr int kDisplayFrameMs = 16;
@@ -276,6 +280,7 @@ private:
     SideWindows* side_windows_;
     std::unique_ptr<MessageBoxes> own_message_boxes_;
     MessageBoxes* message_boxes_;
+    SessionWatch* watch_;
     bool ended_ = false;
     std::unique_ptr<TickRest> rest_;
     // The lamps ShowPadState asked for last and those lit (their bits); none before the first.

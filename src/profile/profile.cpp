@@ -396,4 +396,22 @@ void RemoveInterruptedSaves(const std::filesystem::path& path) {
     RemoveStaleTempFiles(path);
 }
 
+std::vector<std::string> ProfileFileListing(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return {"no file"};
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> listing;
+    size_t start = 0;
+    for (size_t end = bytes.find("\r\n"); end != std::string::npos;
+         start = end + 2, end = bytes.find("\r\n", start)) {
+        listing.push_back("> " + bytes.substr(start, end - start));
+    }
+    if (start < bytes.size()) {
+        listing.push_back(">! " + bytes.substr(start));
+    }
+    return listing;
+}
+
 } // namespace quillom

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/mapper_state.h"
 #include "profile/replace_file.h"
@@ -59,5 +60,10 @@ LoadResult LoadSettings(const std::filesystem::path& path, MapperState& s);
 // Removes the temporary files that saves cut short (a crash, a power cut) left beside the
 // profile, and nothing else. Run once at start-up.
 void RemoveInterruptedSaves(const std::filesystem::path& path);
+
+// The file at `path` as the replay tool shows it, one entry a line: "no file" when there is
+// none; else each line ended by CR LF as "> LINE", and the bytes after the last CR LF as
+// ">! REST". A recorded session keeps the profile it saved in the same form.
+std::vector<std::string> ProfileFileListing(const std::filesystem::path& path);
 
 } // namespace quillom

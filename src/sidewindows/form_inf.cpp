@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <array>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QList>
 #include <QMoveEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -67,12 +70,13 @@ QString BuildHelpText() {
     return text;
 }
 
-FormInf::FormInf(QWidget* owner)
+FormInf::FormInf(QWidget* owner, Diagnostics diagnostics)
     // A tool window with a parent is owned by it: it stays above it, has no taskbar entry and
     // leaves the owner usable. Only the close box is asked for.
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      text1_(new QPlainTextEdit(this)), image1_(new QLabel(this)) {
+      text1_(new QPlainTextEdit(this)), image1_(new QLabel(this)),
+      copy_diagnostics_(new QPushButton(this)), diagnostics_(std::move(diagnostics)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("快捷键说明"));
     // The window's own font, "微软雅黑" or the installed face that stands in for it.
@@ -95,6 +99,20 @@ FormInf::FormInf(QWidget* owner)
     image1_->setGeometry(16, 240, 644, 515);
     image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     image1_->setPixmap(QPixmap(Translated(kPadPicture)));
+
+    // In the picture's empty top right corner, right of its top callouts and below the text:
+    // what a player attaches to a report, a click away.
+    copy_diagnostics_->setObjectName(QStringLiteral("CommandDiagnose"));
+    copy_diagnostics_->setGeometry(488, 246, 150, 26);
+    copy_diagnostics_->setFont(YaHei(9, false));
+    copy_diagnostics_->setText(tr("复制诊断信息"));
+    copy_diagnostics_->setEnabled(bool(diagnostics_));
+    copy_diagnostics_->raise();
+    connect(copy_diagnostics_, &QPushButton::clicked, this, [this] {
+        if (diagnostics_) {
+            diagnostics_([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+        }
+    });
 }
 
 void FormInf::PlaceOverOwner() {
@@ -135,7 +153,7 @@ void FormInf::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
 }
 
-FormInf* ShowFormInf(QWidget* owner) {
+FormInf* ShowFormInf(QWidget* owner, const Diagnostics& diagnostics) {
     if (owner == nullptr) {
         return nullptr;
     }
@@ -149,7 +167,7 @@ FormInf* ShowFormInf(QWidget* owner) {
             return form;
         }
     }
-    auto* form = new FormInf(owner);
+    auto* form = new FormInf(owner, diagnostics);
     form->show();
     form->activateWindow();
     return form;

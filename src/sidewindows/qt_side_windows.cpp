@@ -49,7 +49,7 @@ QString QtSideWindows::LoadWebPanel(QWidget& main_window, SetWidthTwips set_widt
 }
 
 void QtSideWindows::ShowHelp(QWidget& main_window) {
-    ShowFormInf(&main_window);
+    ShowFormInf(&main_window, diagnostics_);
 }
 
 } // namespace quillom

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "mainwindow/side_windows.h"
+#include "sidewindows/form_inf.h"
 #include "sidewindows/web_panel.h"
 
 namespace quillom {
@@ -27,6 +28,8 @@ public:
 
     QString LoadWebPanel(QWidget& main_window, SetWidthTwips set_width) override;
     void ShowHelp(QWidget& main_window) override;
+    // What the help window's "copy diagnostics" button copies.
+    void SetDiagnostics(Diagnostics diagnostics) { diagnostics_ = std::move(diagnostics); }
 
     // The panel that LoadWebPanel put into the main window; nullptr before, or once the main
     // window is gone.
@@ -35,6 +38,7 @@ public:
 private:
     QString address_;
     QString browser_;
+    Diagnostics diagnostics_;
     QPointer<WebPanel> panel_;
 };
 

@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -218,6 +219,15 @@ protected:
         ASSERT_GT(guard_, 0) << "the program has no guard process";
         guard_end_ = PidEndFd(guard_);
         ASSERT_GE(guard_end_, 0) << std::strerror(errno);
+    }
+
+    // Starts the program with `args` and watches for its end.
+    void StartWith(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {program_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string error;
+        ASSERT_TRUE(program_run_.Start(argv, Env(), error)) << error;
+        program_end_ = PidEndFd(program_run_.Pid());
     }
 
     // The environment the program runs in, with `more` added.
@@ -925,11 +935,7 @@ TEST_F(ProgramOnX, AProfileNamedOnTheCommandLineIsTheOneSaved) {
     const fs::path builds = folder_ / "builds";
     ASSERT_TRUE(fs::create_directory(builds));
     const fs::path warrior = builds / "warrior.txt";
-    std::string error;
-    ASSERT_TRUE(program_run_.Start(
-        {program_.string(), "--pad-layout=raw", "--profile=" + warrior.string()}, Env(), error))
-        << error;
-    program_end_ = PidEndFd(program_run_.Pid());
+    ASSERT_NO_FATAL_FAILURE(StartWith({"--pad-layout=raw", "--profile=" + warrior.string()}));
     ASSERT_TRUE(
         WaitUntil([&] { return Key1Down() || program_run_.Ended().has_value(); }, kStartLimit));
     const Window window = ProgramWindow();
@@ -942,6 +948,130 @@ TEST_F(ProgramOnX, AProfileNamedOnTheCommandLineIsTheOneSaved) {
     EXPECT_EQ(WaitForEnd(), std::optional<int>(0)) << program_run_.Err();
     EXPECT_TRUE(fs::is_regular_file(warrior));
     EXPECT_FALSE(ProfileSaved());
+}
+
+// --diagnose beside the X server and the test pad (with its stand-in node): the plain X server,
+// its extensions, the pad with its GUID and node, and whether a Quillom runs.
+TEST_F(ProgramOnX, DiagnoseSeesTheServerThePadAndTheRunningProgram) {
+    PadPipes pad(folder_);
+    const auto diagnose = [&] {
+        return test::RunToEnd({program_.string(), "--diagnose", "--pad-layout=raw"},
+                              Env(pad.Env()));
+    };
+    const test::Finished alone = diagnose();
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    const std::string& out = alone.out;
+    const std::string node = (folder_ / "pad-node").string();
+    for (const std::string& line : {
+             "\nsession: X11 (DISPLAY=" + xvfb_.Display() + ")\n",
+             std::string("\nXTEST: present (version 2."),
+             std::string("\nXInput: present (version 2."),
+             std::string("\npad 0: "),
+             "\n  device node: " + node + "\n",
+             "\n  at rest: sleeps on " + node + ": only changes the kernel passes on wake it\n",
+             std::string("\npad 1: no pad\n"),
+             "\nprofile: " + (folder_ / "TheSets.txt").string() + "\n",
+             "\nruntime folder: " + runtime_.string() + " (usable, the first a start tries)\n",
+             std::string("\nsingle instance: no Quillom is running\n"),
+         }) {
+        EXPECT_NE(out.find(line), std::string::npos) << "no '" << line << "' in:\n" << out;
+    }
+    EXPECT_TRUE(std::regex_search(out, std::regex("\n  GUID: [0-9a-f]{32}\n"))) << out;
+    EXPECT_TRUE(
+        std::regex_search(out, std::regex("\nX server: .+, release [0-9]+, protocol 11.0\n")))
+        << out;
+
+    StartHoldingKey1({}, pad.Env());
+    ASSERT_EQ(pad.Receive(), "ready");
+    const test::Finished beside = diagnose();
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_NE(beside.out.find("\nsingle instance: a Quillom is running (it holds the lock in " +
+                              runtime_.string() + ")\n"),
+              std::string::npos)
+        << beside.out;
+}
+
+// --record as a player uses it: the program with its pad holding button 1, the trace replayed by
+// the replay tool.
+class RecordedProgram : public ProgramOnX {
+protected:
+    // Starts the program recording into `trace_` and waits until the trace holds the key's press.
+    void StartRecording() {
+        trace_ = folder_ / "session.trace";
+        ASSERT_NO_FATAL_FAILURE(StartWith({"--pad-layout=raw", "--record=" + trace_.string()}));
+        ASSERT_TRUE(
+            WaitUntil([&] { return fs::exists(trace_) || program_run_.Ended(); }, kStartLimit));
+        // Each write to the trace wakes the wait.
+        err_watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(err_watch_, 0) << std::strerror(errno);
+        ASSERT_GE(inotify_add_watch(err_watch_, trace_.c_str(), IN_MODIFY), 0)
+            << std::strerror(errno);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return Trace().find("\nsent key 49 down\n") != std::string::npos; }, kStartLimit))
+            << Trace() << program_run_.Err();
+        ASSERT_TRUE(Key1Down());
+    }
+    std::string Trace() const {
+        std::ifstream in(trace_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    test::Finished Replay() const {
+        return test::RunToEnd({QUILLOM_REPLAY, trace_.string()},
+                              {{"QT_QPA_PLATFORM", "offscreen"}, {"LD_PRELOAD", std::nullopt}});
+    }
+    fs::path trace_;
+};
+
+// Ended by a signal: the replay sends what the session sent (the key down, its release at the
+// end) and leaves the profile the session saved, and says so; the program said how big the trace
+// grew, which only its owner may read.
+TEST_F(RecordedProgram, EndedInOrderItReplaysWhatWasSentAndSaved) {
+    StartRecording();
+    SignalOne(program_run_.Pid(), SIGTERM);
+    ASSERT_EQ(WaitForEnd(), std::optional<int>(0)) << program_run_.Err();
+    EXPECT_NE(program_run_.Err().find("quillom: the session is recorded in '" + trace_.string() +
+                                      "' (" + std::to_string(fs::file_size(trace_)) + " bytes)"),
+              std::string::npos)
+        << program_run_.Err();
+    EXPECT_EQ(fs::status(trace_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const test::Finished replay = Replay();
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.err.find("the replay sent exactly what the session sent (3 lines) and saved "
+                              "the same profile"),
+              std::string::npos)
+        << replay.err << Trace();
+    std::ifstream saved(folder_ / "TheSets.txt", std::ios::binary);
+    std::string expected = "key 49 down\nkey 49 up\nexit\n";
+    for (std::string line; std::getline(saved, line);) {
+        expected += "> " + line.substr(0, line.size() - 1) + "\n";
+    }
+    EXPECT_EQ(replay.out, expected);
+}
+
+// Killed outright, the program leaves a trace up to its last command, which replays to there.
+TEST_F(RecordedProgram, KilledOutrightItsTraceReplaysUpToItsEnd) {
+    StartRecording();
+    SignalOne(program_run_.Pid(), SIGKILL);
+    ASSERT_TRUE(WaitForEnd().has_value());
+    const test::Finished replay = Replay();
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.err.find("the trace ends before the session did"), std::string::npos)
+        << replay.err;
+    EXPECT_EQ(replay.out.rfind("key 49 down\n", 0), 0u) << replay.out;
+}
+
+// A link where the trace would go is not followed: the start stops, and what it points to stays.
+TEST_F(RecordedProgram, ALinkInPlaceOfTheTraceStopsTheStart) {
+    const fs::path target = folder_ / "precious.txt";
+    std::ofstream(target) << "kept";
+    fs::create_symlink(target, folder_ / "session.trace");
+    const test::Finished run = test::RunToEnd(
+        {program_.string(), "--record=" + (folder_ / "session.trace").string()}, Env());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot make the trace"), std::string::npos) << run.err;
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 }
 
 } // namespace

@@ -55,14 +55,7 @@ test::Finished Quillom(std::vector<std::string> args, const test::EnvChanges& en
     return test::RunToEnd(args, env);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using test::Lines;
 
 TEST(Program, HelpAndVersionPrintAndSucceed) {
     const test::Finished help = Quillom({"--help"});
@@ -185,6 +178,54 @@ TEST(Program, ControlCharactersInAPathAreEscaped) {
         << gone.err;
     // One line.
     EXPECT_EQ(gone.err.find('\n'), gone.err.size() - 1) << gone.err;
+}
+
+// --diagnose with no display at all: the versions, no session, the four pad ids, and the
+// profile named on the command line as it reads (missing, in part, or not at all).
+TEST(Program, DiagnoseNeedsNoDisplay) {
+    namespace fs = std::filesystem;
+    const PrivateRuntime runtime;
+    const test::EnvChanges env = runtime.NoDisplay();
+    const std::string folder = *env.at("XDG_RUNTIME_DIR");
+    std::ofstream(folder + "/part.txt") << "87,0\r\n";
+    ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        const char* reads;
+    } kCases[] = {
+        {"missing.txt", "no file yet (the default profile; the first save makes it)"},
+        {"part.txt", "not whole (an item that cannot be read, or the file ends early): the rest "
+                     "keeps the defaults, and the first save keeps a copy of the file"},
+        {"fifo", "not at all: quillom: cannot use the profile '"},
+    };
+    for (const auto& c : kCases) {
+        const std::string file = folder + "/" + c.file;
+        const test::Finished run = Quillom({"--diagnose", "--profile=" + file}, env);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_GE(lines.size(), 14u) << run.out;
+        EXPECT_EQ(lines[0], std::string("quillom ") + QUILLOM_VERSION);
+        EXPECT_TRUE(
+            std::regex_match(lines[1], std::regex(R"(Qt 6\.\d+\.\d+ \(built with 6\.\d+\.\d+\))")))
+            << lines[1];
+        EXPECT_TRUE(
+            std::regex_match(lines[2], std::regex(R"(SDL 2\.\d+\.\d+ \(built with 2\.\d+\.\d+\))")))
+            << lines[2];
+        EXPECT_EQ(lines[3], "session: none (DISPLAY is not set)");
+        EXPECT_EQ(lines[4].rfind("pad 0: ", 0), 0u) << lines[4];
+        EXPECT_NE(run.out.find("\nprofile: " + file + " (--profile)\nprofile reads: " + c.reads),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(
+            run.out.find("\nruntime folder: " + folder + " (usable, the first a start tries)\n"),
+            std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("\nsingle instance: no Quillom is running\n"), std::string::npos)
+            << run.out;
+    }
+    // It took nothing: no lock, no socket, no profile.
+    EXPECT_FALSE(fs::exists(folder + "/quillom.lock"));
+    EXPECT_FALSE(fs::exists(folder + "/missing.txt"));
 }
 
 } // namespace

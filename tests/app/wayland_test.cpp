@@ -552,6 +552,24 @@ TEST(WaylandProgram, StartsAsAnX11ClientOfXwayland) {
     program.Stop(SIGKILL);
 }
 
+// --diagnose in the session tells it from a plain X server, and finds what the program needs in
+// Xwayland.
+TEST(WaylandProgram, DiagnoseSaysXwayland) {
+    test::EnvChanges env = g_session->SessionEnvironment();
+    env["QT_QPA_PLATFORM"] = std::nullopt;
+    // SDL's pad subsystems reach the session's D-Bus, whose library keeps an allocation to the
+    // end; leaks are the in-process suites' to find.
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    const test::Finished run = test::RunToEnd({QUILLOM_PROGRAM, "--diagnose"}, env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\nsession: Xwayland under a Wayland compositor (DISPLAY=" +
+                           g_session->XDisplay() + ", WAYLAND_DISPLAY="),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nXTEST: present (version "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nXInput: present (version 2."), std::string::npos) << run.out;
+}
+
 } // namespace
 } // namespace quillom
 

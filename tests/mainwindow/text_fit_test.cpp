@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
@@ -230,9 +231,15 @@ TEST_P(TextFitTest, CommonKeyNamesKeepAReadableSizeInTheGrid) {
 }
 
 TEST_P(TextFitTest, HelpTextWrapsWithoutCuttingAWord) {
+    const bool english = GetParam() == Language::kEnglish;
     FormInf help(nullptr);
     help.show();
     ExpectNoTextCovered(help);
+    // The one control beside the text and the picture shows its caption whole.
+    const QPushButton* copy = help.CopyDiagnostics();
+    EXPECT_TRUE(TextFits(*copy, copy->text(), copy->font())) << Describe(*copy, copy->text());
+    EXPECT_EQ(copy->text(),
+              english ? QStringLiteral("Copy diagnostics") : QString::fromUtf8("复制诊断信息"));
     SaveScreenshot(help, "help", GetParam());
     auto* text = help.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
     ASSERT_NE(text, nullptr);
@@ -247,7 +254,6 @@ TEST_P(TextFitTest, HelpTextWrapsWithoutCuttingAWord) {
             EXPECT_LE(fm.horizontalAdvance(word), room) << word.toStdString();
         }
     }
-    const bool english = GetParam() == Language::kEnglish;
     EXPECT_EQ(help.windowTitle(),
               english ? QStringLiteral("Controls") : QString::fromUtf8("快捷键说明"));
     EXPECT_EQ(text->toPlainText().startsWith(QStringLiteral("1. In Diablo III")), english);

@@ -7,10 +7,12 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -262,6 +264,31 @@ TEST_F(HelpWindowTest, StaysOnTheScreenWhenCentringWouldLiftItsTitleBarOff) {
     const QRect help = form->frameGeometry();
     EXPECT_EQ(help.top(), form->screen()->availableGeometry().top());
     EXPECT_LE(std::abs((help.left() - owner.left()) - (owner.right() - help.right())), 1);
+}
+
+// The "copy diagnostics" button copies what the program finds at the moment of the click, and
+// without anything to copy it cannot be clicked.
+TEST_F(HelpWindowTest, CopyDiagnosticsPutsTheTextOnTheClipboard) {
+    int asked = 0;
+    FormInf* form = ShowFormInf(&owner_, [&asked](const std::function<void(const QString&)>& done) {
+        ++asked;
+        done(QStringLiteral("session: X11 #%1").arg(asked));
+    });
+    QPushButton* copy = form->CopyDiagnostics();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), QString::fromUtf8("复制诊断信息"));
+    EXPECT_EQ(asked, 0) << "made before it was asked for";
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("session: X11 #1"));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("session: X11 #2"));
+    // Inside the window, below the text and above the picture.
+    EXPECT_TRUE(form->rect().contains(copy->geometry()));
+    EXPECT_GT(copy->geometry().top(), form->Text1()->geometry().bottom());
+
+    FormInf without(nullptr);
+    EXPECT_FALSE(without.CopyDiagnostics()->isEnabled());
 }
 
 } // namespace

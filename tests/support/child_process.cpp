@@ -168,4 +168,13 @@ Finished RunToEnd(const std::vector<std::string>& argv, const EnvChanges& env) {
     return result;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 } // namespace quillom::test

@@ -56,4 +56,7 @@ struct Finished {
 // Runs a program to its end.
 Finished RunToEnd(const std::vector<std::string>& argv, const EnvChanges& env = {});
 
+// What a program wrote, one line an element, without the line ends.
+std::vector<std::string> Lines(const std::string& text);
+
 } // namespace quillom::test

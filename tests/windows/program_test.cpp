@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,8 @@ protected:
     // A fresh copy of the program in `name` under the build, started, its window in front;
     // with `profile`, that profile beside it. With QUILLOM_PROGRAM_FOLDER set, the program in
     // that folder (an unpacked package) as it stands instead.
-    void Start(const fs::path& name, const std::string& profile = {}) {
+    void Start(const fs::path& name, const std::string& profile = {},
+               const std::wstring& arguments = {}) {
         if (const wchar_t* given = _wgetenv(L"QUILLOM_PROGRAM_FOLDER"); given && *given) {
             folder_ = given;
         } else {
@@ -132,7 +134,7 @@ protected:
         if (!profile.empty()) {
             std::ofstream(folder_ / "TheSets.txt", std::ios::binary) << profile;
         }
-        program_ = std::make_unique<RunningProgram>(folder_ / "quillom.exe");
+        program_ = std::make_unique<RunningProgram>(folder_ / "quillom.exe", arguments);
         ASSERT_TRUE(program_->Started());
         window_ = program_->WaitForWindow(kTitle);
         ASSERT_NE(window_, nullptr) << "no window titled Quillom_V1.07";
@@ -265,6 +267,54 @@ TEST_F(WindowsProgram, SessionEndClosesWithoutQuestionAndSaves) {
     }));
     EXPECT_FALSE(asked);
     EXPECT_TRUE(ProfileIs(ExpectedProfile())) << FileBytes(Profile());
+}
+
+// --record on Windows: a key typed into a key box, a box ticked, the profile saved, the close
+// asked and confirmed. The trace replays here with what the session said and the profile it
+// saved; recorded_session_test.sh replays the same file on Linux.
+TEST_F(WindowsProgram, RecordsASessionThatReplays) {
+    ASSERT_NO_FATAL_FAILURE(Start("record", {}, L"--record=session.trace"));
+    ASSERT_TRUE(WaitUntil([&] { return StatusShown(window_); })) << "no status line";
+    EditProfile();
+    ClickIn(Control(kCommandSave));
+    ASSERT_TRUE(ProfileIs(ExpectedProfile())) << FileBytes(Profile());
+    ::PostMessageW(window_, WM_CLOSE, 0, 0);
+    const HWND box = program_->WaitForWindow(kBoxTitle);
+    ASSERT_NE(box, nullptr) << "the close did not ask";
+    ASSERT_TRUE(BringToFront(box));
+    TypeKey(VK_RETURN);
+    DWORD status = 1;
+    ASSERT_TRUE(program_->WaitForExit(status));
+    EXPECT_EQ(status, 0u);
+
+    const std::string trace = FileBytes(folder_ / "session.trace");
+    EXPECT_NE(trace.find("\nkey TextK(0) 116\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("\ncheck CheckYc 1\n"), std::string::npos) << trace;
+    std::string out;
+    EXPECT_EQ(RunForOutput(ExecutableFolder() / "quillom-replay.exe",
+                           L"\"" + (folder_ / "session.trace").wstring() + L"\"", out),
+              0u)
+        << out << trace;
+    std::string listing;
+    std::istringstream profile(ExpectedProfile());
+    for (std::string line; std::getline(profile, line);) {
+        listing += "> " + line.substr(0, line.size() - 1) + "\n";
+    }
+    EXPECT_EQ(out, "ask 模拟进行中，确认要退出吗？\nexit\n" + listing) << trace;
+}
+
+// --diagnose names the system and, under Wine, Wine's version.
+TEST(WindowsProgramCommandLine, DiagnoseSaysWhichWindowsAndWine) {
+    std::string out;
+    EXPECT_EQ(RunForOutput(ExecutableFolder() / "quillom.exe", L"--diagnose", out), 0u) << out;
+    const bool wine =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    for (const char* line :
+         {"quillom 1.07\r\n", "\r\nsession: the Windows desktop\r\n",
+          "\r\nWindows: ", wine ? "\r\nWine: yes, " : "\r\nWine: no\r\n", "\r\npad 0: no pad\r\n",
+          "\r\nprofile reads: ", "\r\nsingle instance: "}) {
+        EXPECT_NE(out.find(line), std::string::npos) << "no '" << line << "' in:\n" << out;
+    }
 }
 
 // The answers that need no window, as a command prompt (or a script redirecting them) gets them.

@@ -121,6 +121,16 @@ std::string ColourText(const QColor& c) {
            std::to_string(c.blue());
 }
 
+// `text` split at its line ends, appended line by line to `lines`.
+template <typename Lines> void AppendLines(const std::string& text, Lines& lines) {
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+}
+
 // A command queued by `yield`, waiting among the window's events.
 class QueuedCommand final : public QEvent {
 public:
@@ -195,6 +205,9 @@ TraceRunner::TraceRunner(std::ostream& out) : out_(out) {
     boxes_ = std::make_unique<AnsweredMessageBoxes>();
     boxes_->told = [this](AnsweredMessageBoxes::Kind kind, const QString& text) {
         Emit((kind == AnsweredMessageBoxes::Kind::Ok ? "msgbox " : "ask ") + Utf8(text));
+        if (kind == AnsweredMessageBoxes::Kind::YesNo && awaiting_answer_) {
+            AwaitAnswer();
+        }
     };
     mailbox_ = std::make_unique<Mailbox>(*this);
 }
@@ -210,62 +223,200 @@ bool TraceRunner::Ready() const {
 
 void TraceRunner::Emit(const std::string& line) {
     out_ << line << '\n';
+    if (session_) {
+        // A message's text may hold line ends: the session's lines are compared one by one.
+        AppendLines(line, replayed_);
+    }
+}
+
+namespace {
+
+// Words lose the blanks before them in a trace line; a line compares without them.
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+// The lines that only compare a recorded session: nothing runs for them, and they may follow
+// the program's end.
+bool IsRecordLine(std::string_view command) {
+    return command == "sent" || command == "saved" || command == "at" || command == "session" ||
+           command == "answered";
+}
+
+} // namespace
+
+void TraceRunner::Compare(const std::string& sent) {
+    if (difference_) {
+        return;
+    }
+    if (replayed_.empty()) {
+        difference_ = Difference{line_, at_ms_, sent, ""};
+        return;
+    }
+    if (WithoutLeadingBlanks(replayed_.front()) != WithoutLeadingBlanks(sent)) {
+        difference_ = Difference{line_, at_ms_, sent, replayed_.front()};
+        return;
+    }
+    replayed_.pop_front();
+    ++matched_;
+}
+
+void TraceRunner::ExpectNothingMore() {
+    if (session_ && !difference_ && !replayed_.empty()) {
+        difference_ = Difference{line_, at_ms_, "", replayed_.front()};
+    }
+}
+
+int TraceRunner::FinishSession(std::ostream& err) {
+    ExpectNothingMore();
+    // The profile the replay left, as print-file shows it, beside the one the session saved.
+    const std::vector<std::string> listing = FileListing();
+    std::vector<std::string> replayed_profile;
+    for (const std::string& entry : listing) {
+        out_ << entry << '\n';
+        AppendLines(entry, replayed_profile);
+    }
+    // As the trace's own lines lose theirs.
+    for (std::string& line : replayed_profile) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+    }
+    out_.flush();
+    const auto quoted = [](const std::string& text) {
+        return text.empty() ? std::string("nothing") : "'" + text + "'";
+    };
+    if (difference_) {
+        err << "quillom-replay: the replay differs from the session at line " << difference_->line
+            << " (at " << difference_->at_ms << " ms): the session sent "
+            << quoted(difference_->session) << ", the replay " << quoted(difference_->replay)
+            << '\n';
+        return 1;
+    }
+    if (saved_.empty()) {
+        err << "quillom-replay: the trace ends before the session did"
+            << (cut_line_ > 0 ? " (its line " + std::to_string(cut_line_) + " is cut short)" : "")
+            << "; up to there the replay sent exactly what the session sent (" << matched_
+            << " lines)\n";
+        return 0;
+    }
+    for (size_t i = 0; i < std::max(saved_.size(), replayed_profile.size()); ++i) {
+        const std::string session = i < saved_.size() ? saved_[i] : "";
+        const std::string replay = i < replayed_profile.size() ? replayed_profile[i] : "";
+        if (WithoutLeadingBlanks(session) != WithoutLeadingBlanks(replay)) {
+            err << "quillom-replay: the profile differs from the one the session saved at its "
+                << "line " << i + 1 << ": the session's " << quoted(session) << ", the replay's "
+                << quoted(replay) << '\n';
+            return 1;
+        }
+    }
+    err << "quillom-replay: the replay sent exactly what the session sent (" << matched_
+        << " lines) and saved the same profile\n";
+    return 0;
 }
 
 int TraceRunner::Run(std::istream& trace, std::ostream& err) {
-    const auto fail = [&](int line, const std::string& what) {
+    const auto fail = [&](const std::pair<int, std::string>& failure) {
         out_.flush();
-        err << "line " << line << ": " << what << '\n';
+        err << "line " << failure.first << ": " << failure.second << '\n';
         return 2;
     };
-    std::string text;
-    int line = 0;
-    while (!ended_ && std::getline(trace, text)) {
-        ++line;
-        if (line == 1 && text.starts_with("\xEF\xBB\xBF")) {
-            text.erase(0, 3);
-        }
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
-        }
-        const Words w(std::move(text));
-        if (w.Size() == 0 || w.Word(0).front() == '#') {
-            continue;
-        }
-        try {
-            if (w.Word(0) == "yield") {
-                if (w.Size() < 2) {
-                    throw TraceError("missing argument: yield COMMAND");
-                }
-                if (w.Word(1) == "yield") {
-                    throw TraceError("a yield cannot queue another yield");
-                }
-                QCoreApplication::postEvent(mailbox_.get(), new QueuedCommand(line, Parse(w, 1)));
-                // A queued command waits for the next command that runs something.
-                continue;
-            }
-            Parse(w, 0)();
-        } catch (const TraceError& e) {
-            return fail(line, e.what());
-        }
-        RunQueuedNow();
-        // The loop has handled what was waiting, as before it sleeps.
-        if (program_ != nullptr && !ended_) {
-            Form().EventsHandled();
-        }
-        if (queued_failure_) {
-            return fail(queued_failure_->first, queued_failure_->second);
-        }
+    trace_ = &trace;
+    while (Step()) {
+    }
+    if (failure_) {
+        return fail(*failure_);
     }
     if (!ended_) {
         RunQueuedNow();
         if (queued_failure_) {
-            return fail(queued_failure_->first, queued_failure_->second);
+            return fail(*queued_failure_);
         }
     }
     QCoreApplication::removePostedEvents(mailbox_.get());
     out_.flush();
-    return 0;
+    return session_ ? FinishSession(err) : 0;
+}
+
+bool TraceRunner::Step() {
+    std::string text;
+    // A recorded session goes on after the program's end: what it sent last and the profile.
+    if ((ended_ && !session_) || !std::getline(*trace_, text)) {
+        return false;
+    }
+    const int line = ++line_;
+    // The last line of a session that was killed may be cut short: it is not replayed.
+    if (session_ && trace_->eof()) {
+        cut_line_ = line;
+        return false;
+    }
+    if (line == 1 && text.starts_with("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+    }
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();
+    }
+    const Words w(std::move(text));
+    if (w.Size() == 0 || w.Word(0).front() == '#') {
+        return true;
+    }
+    const bool record_line = IsRecordLine(w.Word(0));
+    try {
+        // Every output of the command before comes first, each on a line of its own.
+        if (w.Word(0) != "sent") {
+            ExpectNothingMore();
+        }
+        if (!record_line && ended_) {
+            throw TraceError("nothing runs after the program's end");
+        }
+        if (record_line) {
+            Parse(w, 0)();
+            return true;
+        }
+        if (w.Word(0) == "yield") {
+            if (w.Size() < 2) {
+                throw TraceError("missing argument: yield COMMAND");
+            }
+            if (w.Word(1) == "yield") {
+                throw TraceError("a yield cannot queue another yield");
+            }
+            QCoreApplication::postEvent(mailbox_.get(), new QueuedCommand(line, Parse(w, 1)));
+            // A queued command waits for the next command that runs something.
+            return true;
+        }
+        Parse(w, 0)();
+    } catch (const TraceError& e) {
+        failure_.emplace(line, e.what());
+        return false;
+    }
+    if (failure_) {
+        return false; // a line read while the close's question waited
+    }
+    RunQueuedNow();
+    // The loop has handled what was waiting, as before it sleeps.
+    if (program_ != nullptr && !ended_) {
+        Form().EventsHandled();
+    }
+    if (queued_failure_) {
+        failure_ = queued_failure_;
+        return false;
+    }
+    return true;
+}
+
+void TraceRunner::AwaitAnswer() {
+    // The question's own event loop: the trace's commands run until its answer comes.
+    awaiting_answer_ = false;
+    asking_ = true;
+    answer_.reset();
+    while (!answer_ && Step()) {
+    }
+    asking_ = false;
+    // A trace that ends before the answer (the program was killed meanwhile) keeps the window.
+    boxes_->answer_yes = answer_.value_or(false);
 }
 
 void TraceRunner::RunQueuedNow() {
@@ -329,6 +480,9 @@ const TraceRunner::Command TraceRunner::kCommands[] = {
     {"title", "title TEXT", 0, Command::kRestOfLine, When::Anytime, &TraceRunner::ParseTitle},
     {"file", "file TEXT", 0, Command::kRestOfLine, When::BeforeStart, &TraceRunner::ParseFile},
     {"file-empty", "file-empty", 0, 0, When::BeforeStart, &TraceRunner::ParseFileEmpty},
+    {"file-hex", "file-hex HEX", 1, 1, When::BeforeStart, &TraceRunner::ParseFileHex},
+    {"panel-fails", "panel-fails TEXT", 0, Command::kRestOfLine, When::BeforeStart,
+     &TraceRunner::ParsePanelFails},
     // The program.
     {"start", "start", 0, 0, When::Anytime, &TraceRunner::ParseStart},
     {"tick", "tick [N]", 0, 1, When::AfterStart, &TraceRunner::ParseTimer},
@@ -342,8 +496,16 @@ const TraceRunner::Command TraceRunner::kCommands[] = {
     {"bar", "bar NAME VALUE", 2, 2, When::AfterStart, &TraceRunner::ParseBar},
     {"key", "key NAME CODE", 2, 2, When::AfterStart, &TraceRunner::ParseKey},
     {"select", "select ComboJoy INDEX", 2, 2, When::AfterStart, &TraceRunner::ParseSelect},
-    {"close", "close yes|no", 1, 1, When::AfterStart, &TraceRunner::ParseClose},
+    {"close", "close [yes|no]", 0, 1, When::AfterStart, &TraceRunner::ParseClose},
     {"set", "set FIELD VALUE", 2, 2, When::AfterStart, &TraceRunner::ParseSet},
+    {"quit", "quit", 0, 0, When::AfterStart, &TraceRunner::ParseQuit},
+    // A recorded session.
+    {"session", "session [TEXT]", 0, Command::kRestOfLine, When::Anytime,
+     &TraceRunner::ParseSession},
+    {"at", "at MS", 1, 1, When::Anytime, &TraceRunner::ParseAt},
+    {"sent", "sent TEXT", 0, Command::kRestOfLine, When::Anytime, &TraceRunner::ParseSent},
+    {"saved", "saved TEXT", 0, Command::kRestOfLine, When::Anytime, &TraceRunner::ParseSaved},
+    {"answered", "answered yes|no", 1, 1, When::AfterStart, &TraceRunner::ParseAnswered},
     // Looking.
     {"print", "print NAME", 1, 1, When::AfterStart, &TraceRunner::ParsePrint},
     {"print-file", "print-file", 0, 0, When::Anytime, &TraceRunner::ParsePrintFile},
@@ -504,6 +666,59 @@ TraceRunner::Action TraceRunner::ParseFileEmpty(const Args&) {
     };
 }
 
+// Bytes of the profile file as hexadecimal digits, for a file that `file` lines cannot lay down
+// (other line ends, blanks at a line's start).
+TraceRunner::Action TraceRunner::ParseFileHex(const Args& args) {
+    const std::string_view hex = args.words[0];
+    if (hex.size() % 2 != 0) {
+        throw TraceError("file-hex takes pairs of hexadecimal digits");
+    }
+    std::string bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (ec != std::errc() || end != hex.data() + i + 2) {
+            throw TraceError("bad hexadecimal digits " + Quoted(hex.substr(i, 2)));
+        }
+        bytes += char(value);
+    }
+    return [this, bytes] {
+        std::ofstream f(profile_path_, std::ios::binary | std::ios::app);
+        f << bytes;
+        if (!f.flush()) {
+            throw TraceError("cannot write the profile file");
+        }
+    };
+}
+
+// The web panel's load fails at start-up with TEXT, as it did in a recorded session.
+TraceRunner::Action TraceRunner::ParsePanelFails(const Args& args) {
+    return [this, text = args.rest] { panel_failure_ = text; };
+}
+
+// --- A recorded session ------------------------------------------------------------------------
+
+TraceRunner::Action TraceRunner::ParseSession(const Args&) {
+    return [this] { session_ = true; };
+}
+
+TraceRunner::Action TraceRunner::ParseAt(const Args& args) {
+    const int64_t ms = Number(args.words[0], 0, std::numeric_limits<int64_t>::max(), "MS");
+    return [this, ms] { at_ms_ = ms; };
+}
+
+TraceRunner::Action TraceRunner::ParseSent(const Args& args) {
+    return [this, text = args.rest] {
+        if (session_) {
+            Compare(text);
+        }
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseSaved(const Args& args) {
+    return [this, text = args.rest] { saved_.push_back(text); };
+}
+
 // --- The program -------------------------------------------------------------------------------
 
 TraceRunner::Action TraceRunner::ParseStart(const Args&) {
@@ -598,6 +813,14 @@ TraceRunner::Action TraceRunner::ParseSelect(const Args& args) {
 }
 
 TraceRunner::Action TraceRunner::ParseClose(const Args& args) {
+    // Without an answer, the trace's `answered` line gives it, after what ran meanwhile.
+    if (args.words.empty()) {
+        return [this] {
+            awaiting_answer_ = true;
+            Form().close();
+            awaiting_answer_ = false;
+        };
+    }
     if (args.words[0] != "yes" && args.words[0] != "no") {
         throw TraceError("close takes yes or no, not " + Quoted(args.words[0]));
     }
@@ -605,6 +828,22 @@ TraceRunner::Action TraceRunner::ParseClose(const Args& args) {
         boxes_->answer_yes = yes;
         Form().close();
     };
+}
+
+TraceRunner::Action TraceRunner::ParseAnswered(const Args& args) {
+    if (args.words[0] != "yes" && args.words[0] != "no") {
+        throw TraceError("answered takes yes or no, not " + Quoted(args.words[0]));
+    }
+    return [this, yes = args.words[0] == "yes"] {
+        if (!asking_) {
+            throw TraceError("no question waits for an answer");
+        }
+        answer_ = yes;
+    };
+}
+
+TraceRunner::Action TraceRunner::ParseQuit(const Args&) {
+    return [this] { Form().CloseWithoutQuestion(); };
 }
 
 TraceRunner::Action TraceRunner::ParseSet(const Args& args) {
@@ -647,6 +886,7 @@ void TraceRunner::Start() {
     options.side_windows = false;
     options.timers_run = false;
     options.message_boxes = boxes_.get();
+    options.web_panel_failure = panel_failure_;
     const std::u8string path = profile_path_.u8string();
     program_ = std::make_unique<Program>(
         state_, output_, ProfileLocation{std::string(path.begin(), path.end()), false}, options);
@@ -752,21 +992,7 @@ std::string TraceRunner::PrintControl(std::string_view name, std::string_view su
 }
 
 std::vector<std::string> TraceRunner::FileListing() const {
-    std::ifstream in(profile_path_, std::ios::binary);
-    if (!in) {
-        return {"no file"};
-    }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<std::string> listing;
-    size_t start = 0;
-    for (size_t end = bytes.find("\r\n"); end != std::string::npos;
-         start = end + 2, end = bytes.find("\r\n", start)) {
-        listing.push_back("> " + bytes.substr(start, end - start));
-    }
-    if (start < bytes.size()) {
-        listing.push_back(">! " + bytes.substr(start));
-    }
-    return listing;
+    return ProfileFileListing(profile_path_);
 }
 
 } // namespace quillom::replay

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -45,7 +46,9 @@ public:
 
     // Runs `trace` to its end, to the end of the program, or to the first line it does not
     // understand. Returns the exit status: 0, or 2 after writing "line N: what is wrong" and
-    // a line end to `err`.
+    // a line end to `err`. A recorded session (`session`) is also compared with what the
+    // session sent (`sent`) and the profile it left (`saved`): the verdict goes to `err`, and
+    // the status is 1 when the replay differs.
     int Run(std::istream& trace, std::ostream& err);
 
     // One queued command (from `yield`) runs now; called by the mailbox at a yield or after
@@ -72,6 +75,14 @@ private:
     Action ParseTitle(const Args& args);
     Action ParseFile(const Args& args);
     Action ParseFileEmpty(const Args& args);
+    Action ParseFileHex(const Args& args);
+    Action ParseSession(const Args& args);
+    Action ParseAt(const Args& args);
+    Action ParseSent(const Args& args);
+    Action ParseSaved(const Args& args);
+    Action ParseQuit(const Args& args);
+    Action ParsePanelFails(const Args& args);
+    Action ParseAnswered(const Args& args);
     Action ParseStart(const Args& args);
     Action ParseTimer(const Args& args);
     Action ParseClick(const Args& args);
@@ -85,6 +96,11 @@ private:
     Action ParsePrint(const Args& args);
     Action ParsePrintFile(const Args& args);
 
+    // Runs the next line of the trace; false at its end, at the program's end (but in a recorded
+    // session) and at a line that fails (failure_).
+    bool Step();
+    // The close's question waits for the trace's `answered` line.
+    void AwaitAnswer();
     void Start();
     MainForm& Form() const;
     std::string PrintValue(std::string_view name);
@@ -94,6 +110,11 @@ private:
     // The pad at `id` reported, or went away, on its node: a program asleep on it wakes.
     void PadReported(uint32_t id);
     void Emit(const std::string& line);
+    // A recorded session: what the replay printed, line by line, against what the session sent.
+    void Compare(const std::string& sent);
+    // The replay printed something the session did not send before this point.
+    void ExpectNothingMore();
+    int FinishSession(std::ostream& err);
 
     std::ostream& out_;
     QTemporaryDir folder_;
@@ -108,6 +129,33 @@ private:
     bool ended_ = false;
     // The first failure of a queued command: its line and what was wrong.
     std::optional<std::pair<int, std::string>> queued_failure_;
+
+    std::istream* trace_ = nullptr;
+    // The first line that failed: its number and what was wrong.
+    std::optional<std::pair<int, std::string>> failure_;
+    // A `close` without its answer: the question takes it from the trace.
+    bool awaiting_answer_ = false;
+    bool asking_ = false;
+    std::optional<bool> answer_;
+
+    // A recorded session being replayed.
+    bool session_ = false;
+    // The web panel's failure at start-up in the recorded session; empty: none.
+    std::string panel_failure_;
+    int line_ = 0;
+    int64_t at_ms_ = 0;
+    // Printed and not yet compared with a line the session sent.
+    std::deque<std::string> replayed_;
+    uint64_t matched_ = 0;
+    std::vector<std::string> saved_;
+    int cut_line_ = 0;
+    struct Difference {
+        int line = 0;
+        int64_t at_ms = 0;
+        std::string session;
+        std::string replay;
+    };
+    std::optional<Difference> difference_;
 };
 
 } // namespace quillom::replay

@@ -404,6 +404,10 @@ PadListing SdlPads::Describe(uint32_t id) {
     listing.axes = SDL_JoystickNumAxes(slot->joystick);
     listing.buttons = SDL_JoystickNumButtons(slot->joystick);
     listing.hats = SDL_JoystickNumHats(slot->joystick);
+    char guid[33] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(slot->joystick), guid, int(sizeof guid));
+    listing.guid = guid;
+    listing.node = NodePath(id);
     return listing;
 }
 
