@@ -118,7 +118,7 @@ protected:
     }
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i) {
-            Fire(MainForm::TimerId::TimerMain);
+            Fire(MainForm::TimerId::kMainTick);
         }
     }
 
@@ -173,32 +173,32 @@ TEST_F(SessionRecord, ReplaysWhatTheSessionSentAndSaved) {
     machine.SetCursor(300, 200);
     Start();
     Tick(3);
-    Fire(MainForm::TimerId::Timer2, 0);
+    Fire(MainForm::TimerId::kGameDetection, 0);
     // Button 1 pressed: its key goes down, and the holds stage's expiry is waiting at the
     // tick's yield.
     machine.PadReading(0).dwButtons = 0b1;
     machine.PadReading(0).dwButtonNumber = 1;
-    QTimer::singleShot(0, &Form(), [this] { Form().FireTimer(MainForm::TimerId::TimerMouseKey); });
+    QTimer::singleShot(0, &Form(), [this] { Form().FireTimer(MainForm::TimerId::kHolds); });
     Tick();
     QApplication::processEvents();
     Tick(40);
     machine.PadReading(0).dwXpos = 60000;
     machine.PadReading(0).dwYpos = 20000;
     Tick(2);
-    Fire(MainForm::TimerId::TimerMouseKey, 0);
+    Fire(MainForm::TimerId::kHolds, 0);
     machine.PadReading(0) = RestingPadReading();
     Tick();
-    Fire(MainForm::TimerId::TimerMouseKey, 0);
+    Fire(MainForm::TimerId::kHolds, 0);
     // The window.
     QTest::keyClick(Get<KeyBox>("TextK(1)"), Qt::Key_F);
     QTest::mouseClick(Get<QCheckBox>("CheckYc"), Qt::LeftButton);
     Get<QScrollBar>("HScrollWaklL")->triggerAction(QAbstractSlider::SliderPageStepAdd);
     QTest::mouseClick(Get<QAbstractButton>("Option2"), Qt::LeftButton);
     machine.SetTitle("a browser");
-    Fire(MainForm::TimerId::Timer2, 2000);
+    Fire(MainForm::TimerId::kGameDetection, 2000);
     QTest::mouseClick(Get<QCheckBox>("CheckMouseHide"), Qt::LeftButton);
     machine.SetTitle(kGameTitle);
-    Fire(MainForm::TimerId::Timer2, 2000);
+    Fire(MainForm::TimerId::kGameDetection, 2000);
     // The pad lost and found again.
     machine.UnplugPad(0);
     Tick(2);
@@ -209,7 +209,7 @@ TEST_F(SessionRecord, ReplaysWhatTheSessionSentAndSaved) {
     emit Get<QComboBox>("ComboJoy")->activated(0);
     Tick(3);
     QTest::mouseClick(Get<QAbstractButton>("CommandSave"), Qt::LeftButton);
-    Fire(MainForm::TimerId::Timer1, 2000);
+    Fire(MainForm::TimerId::kCentreTracking, 2000);
     // While the game is driven the close asks, and the pad works on while the question waits;
     // a No keeps it running.
     boxes.answer_yes = false;
@@ -298,7 +298,7 @@ TEST_F(SessionRecord, ACutTraceReplaysToItsEndAndADifferenceIsNamed) {
         machine.PadReading(0).dwButtons = round % 2 == 0 ? 0b1 : 0;
         machine.PadReading(0).dwButtonNumber = round % 2 == 0 ? 1 : 0;
         Tick(3);
-        Fire(MainForm::TimerId::TimerMouseKey, 0);
+        Fire(MainForm::TimerId::kHolds, 0);
     }
     const std::string whole = ReadAll(Trace());
     const std::vector<std::string> sent_while_running = sent;
