@@ -13,6 +13,7 @@
 //           handler does what sdl does: the wake through the window thread's event loop
 //   thread  the same Qt application idle, and a thread of its own doing what sdl does: a reader
 //           off the window thread
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +53,7 @@ bool StartPad() {
 void ReadPad() {
     SDL_JoystickUpdate();
     SDL_Event events[8];
-    while (SDL_PeepEvents(events, 8, SDL_GETEVENT, SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED) >
-           0) {
+    while (SDL_PeepEvents(events, 8, SDL_GETEVENT, SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED) > 0) {
     }
     int sum = 0;
     for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {

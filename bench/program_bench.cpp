@@ -501,7 +501,7 @@ int Run(const Options& o) {
     // In memory where the machine has it: the stand-in node is a pipe, and a pipe on a disk's
     // file system has its times written to the journal on every report, which no pad's device
     // node (a character device in devtmpfs) costs its readers.
-    struct stat shm{};
+    struct stat shm {};
     const bool in_memory = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode);
     std::string dir_template =
         std::string(in_memory ? "/dev/shm" : "/tmp") + "/quillom-bench-XXXXXX";
