@@ -134,11 +134,24 @@ std::set<pid_t> Tree(pid_t root, const std::map<pid_t, ProcessInfo>& all) {
     return tree;
 }
 
+// A process's CPU time to the nanosecond from its CPU clock, its ended threads included;
+// /proc's figure, in clock ticks (10 ms), where the clock cannot be read. At a few hundred
+// reports a second a phase's difference is tens of milliseconds, which ticks would round to
+// a tenth of a percent.
+int64_t CpuNs(pid_t pid, const ProcessInfo& info) {
+    clockid_t clock{};
+    timespec ts{};
+    if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &ts) == 0) {
+        return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+    return info.cpu_ns;
+}
+
 int64_t TreeCpuNs(pid_t root) {
     const auto all = AllProcesses();
     int64_t sum = 0;
     for (pid_t pid : Tree(root, all)) {
-        sum += all.at(pid).cpu_ns;
+        sum += CpuNs(pid, all.at(pid));
     }
     return sum;
 }
@@ -172,7 +185,7 @@ int64_t TreeSwitches(pid_t root) {
 int64_t ProcessCpuNs(pid_t pid) {
     const auto all = AllProcesses();
     const auto it = all.find(pid);
-    return it == all.end() ? 0 : it->second.cpu_ns;
+    return it == all.end() ? 0 : CpuNs(pid, it->second);
 }
 
 // A field of /proc/PID/status or smaps_rollup in kB.
@@ -485,8 +498,19 @@ int Run(const Options& o) {
     const Window game = MakeGameWindow(observer);
     RawKeys raw_keys(observer);
 
-    char dir_template[] = "/tmp/quillom-bench-XXXXXX";
-    const std::string dir = mkdtemp(dir_template);
+    // In memory where the machine has it: the stand-in node is a pipe, and a pipe on a disk's
+    // file system has its times written to the journal on every report, which no pad's device
+    // node (a character device in devtmpfs) costs its readers.
+    struct stat shm {};
+    const bool in_memory = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode);
+    std::string dir_template =
+        std::string(in_memory ? "/dev/shm" : "/tmp") + "/quillom-bench-XXXXXX";
+    const char* made = mkdtemp(dir_template.data());
+    if (made == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string dir = made;
     chmod(dir.c_str(), 0755);
     for (const char* name : {"/to-pad", "/from-pad", "/pad-node"}) {
         const std::string path = dir + name;
