@@ -400,9 +400,15 @@ struct Options {
 pid_t Launch(const Options& o, const std::string& dir) {
     const passwd* pw = geteuid() == 0 ? getpwnam(o.user.c_str()) : nullptr;
     const std::string home = dir + "/home";
-    mkdir(home.c_str(), 0700);
-    if (pw != nullptr) {
-        (void)!chown(home.c_str(), pw->pw_uid, pw->pw_gid);
+    // A temporary folder of its own as well: with no runtime folder, Quillom keeps its
+    // one-program lock under it, and a shared /tmp would make a program that the same user runs
+    // elsewhere on the machine (another benchmark, a test) the first start, and this one end.
+    const std::string temp = dir + "/tmp";
+    for (const std::string& folder : {home, temp}) {
+        mkdir(folder.c_str(), 0700);
+        if (pw != nullptr) {
+            (void)!chown(folder.c_str(), pw->pw_uid, pw->pw_gid);
+        }
     }
     const pid_t pid = fork();
     if (pid != 0) {
@@ -417,7 +423,9 @@ pid_t Launch(const Options& o, const std::string& dir) {
     // A pad SDL maps as a game controller, as the peer's profile expects.
     setenv("QUILLOM_TEST_PAD_KIND", "controller", 1);
     setenv("HOME", home.c_str(), 1);
+    setenv("TMPDIR", temp.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_CACHE_HOME");
     unsetenv("XDG_RUNTIME_DIR");
     unsetenv("QT_QPA_PLATFORM");
     if (pw != nullptr) {

@@ -149,8 +149,8 @@ protected:
         std::string pattern = std::string(QUILLOM_TEST_WORK_DIR) + "/program-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
         folder_ = pattern;
-        // A runtime folder of its own: programs of other tests running beside this one are
-        // not this one's first start.
+        // A runtime folder of its own, and fallback places of its own (Env): programs of other
+        // tests running beside this one are not this one's first start.
         runtime_ = folder_ / "run";
         ASSERT_TRUE(fs::create_directory(runtime_));
         fs::permissions(runtime_, fs::perms::owner_all);
@@ -247,6 +247,7 @@ protected:
             // The browser's sandbox check would refuse to start the panel as root.
             {"QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"},
         };
+        env.merge(test::PrivateFallbackPlaces(folder_.string()));
         for (const auto& [name, value] : more) {
             env[name] = value;
         }

@@ -22,8 +22,8 @@ namespace {
 // No display of any kind: what the program answers then needs none.
 const test::EnvChanges kNoDisplay = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
 
-// A runtime folder of the test's own (mkdtemp makes it private), so that a program started
-// here never finds another test's program running.
+// A runtime folder of the test's own (mkdtemp makes it private), with the fallback places in
+// it, so that a program started here never finds another program of this user running.
 class PrivateRuntime {
 public:
     PrivateRuntime() {
@@ -41,7 +41,8 @@ public:
     PrivateRuntime& operator=(const PrivateRuntime&) = delete;
 
     test::EnvChanges NoDisplay() const {
-        test::EnvChanges env = kNoDisplay;
+        test::EnvChanges env = test::PrivateFallbackPlaces(path_.string());
+        env.merge(test::EnvChanges(kNoDisplay));
         env["XDG_RUNTIME_DIR"] = path_.string();
         return env;
     }

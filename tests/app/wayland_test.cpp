@@ -489,6 +489,8 @@ TEST_F(WaylandSession, TheRealPointerTakesThePlacedOneBack) {
 TEST(WaylandProgram, StartsAsAnX11ClientOfXwayland) {
     test::EnvChanges env = g_session->SessionEnvironment();
     env["QT_QPA_PLATFORM"] = std::nullopt;
+    // No other program of this user, elsewhere on the machine, is taken for this one's first.
+    env.merge(test::PrivateFallbackPlaces(*env["XDG_RUNTIME_DIR"]));
     Witness witness;
     ASSERT_NE(witness.display(), nullptr);
     XSelectInput(witness.display(), witness.root(), SubstructureNotifyMask);

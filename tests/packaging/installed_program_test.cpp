@@ -142,7 +142,10 @@ protected:
     }
 
     // Starts the installed program as the player, with a clean environment of a desktop
-    // session: a home, the display and nothing of this process's configuration.
+    // session: a home, a runtime folder and a temporary folder of the test's own, the display
+    // and nothing of this process's configuration. Its lock places (the runtime folder, and
+    // the temporary and cache folders it falls back on) are then all this test's: another
+    // program that the same player runs elsewhere on the machine is not taken for this one.
     void StartProgram() {
         // Under the sanitizers, every check stays on but two that concern libraries, not this
         // program: Chromium frees objects through a base type without a virtual destructor,
@@ -151,6 +154,7 @@ protected:
         std::vector<std::string> env = {
             "HOME=" + home_.string(),
             "XDG_RUNTIME_DIR=" + (work_ / "run").string(),
+            "TMPDIR=" + (work_ / "tmp").string(),
             std::string("DISPLAY=") + std::getenv("DISPLAY"),
             "PATH=/usr/bin:/bin",
             "LANG=C.UTF-8",
@@ -204,6 +208,18 @@ protected:
         }
     }
 
+    // How the program ended, for a failure's message: its exit status or signal, once it has.
+    std::string EndOfProgram() {
+        int status = 0;
+        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) {
+            return "the program still runs";
+        }
+        pid_ = -1;
+        return WIFEXITED(status)
+                   ? "the program exited with " + std::to_string(WEXITSTATUS(status))
+                   : "the program was ended by signal " + std::to_string(WTERMSIG(status));
+    }
+
     // The program's exit status after SIGTERM, or -1 if it did not end normally.
     int CloseProgram() {
         if (pid_ <= 0) {
@@ -250,11 +266,13 @@ TEST_P(InstalledProgram, SavesItsProfileWhereThePlayerCanWrite) {
     ASSERT_TRUE(fs::create_directory(home_));
     ASSERT_EQ(chown(home_.c_str(), player_.uid, player_.gid), 0);
     fs::permissions(home_, fs::perms::owner_all, fs::perm_options::replace);
-    // The player's runtime folder, as a desktop session makes it: the program's lock there is
-    // this test's alone.
-    ASSERT_TRUE(fs::create_directory(work_ / "run"));
-    ASSERT_EQ(chown((work_ / "run").c_str(), player_.uid, player_.gid), 0);
-    fs::permissions(work_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    // The player's runtime and temporary folders, as a desktop session makes them: the
+    // program's lock there is this test's alone.
+    for (const char* name : {"run", "tmp"}) {
+        ASSERT_TRUE(fs::create_directory(work_ / name));
+        ASSERT_EQ(chown((work_ / name).c_str(), player_.uid, player_.gid), 0);
+        fs::permissions(work_ / name, fs::perms::owner_all, fs::perm_options::replace);
+    }
 
     std::string error;
     ASSERT_TRUE(xvfb_.Start("1280x1024x24", error)) << error;
@@ -264,7 +282,7 @@ TEST_P(InstalledProgram, SavesItsProfileWhereThePlayerCanWrite) {
     XSync(display_, False);
 
     StartProgram();
-    ASSERT_TRUE(WaitForWindow()) << "the window never showed";
+    ASSERT_TRUE(WaitForWindow()) << "the window never showed; " << EndOfProgram();
     // Nothing is saved before the close: the folder is made on the first save.
     EXPECT_FALSE(fs::exists(home_ / ".config" / "quillom"));
     ASSERT_EQ(CloseProgram(), 0);

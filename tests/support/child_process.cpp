@@ -177,4 +177,13 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+EnvChanges PrivateFallbackPlaces(const std::string& folder) {
+    const std::filesystem::path temp = std::filesystem::path(folder) / "temp";
+    std::error_code ignored;
+    if (std::filesystem::create_directories(temp, ignored)) {
+        std::filesystem::permissions(temp, std::filesystem::perms::owner_all, ignored);
+    }
+    return {{"TMPDIR", temp.string()}, {"XDG_CACHE_HOME", folder + "/cache"}};
+}
+
 } // namespace quillom::test

@@ -59,4 +59,10 @@ Finished RunToEnd(const std::vector<std::string>& argv, const EnvChanges& env = 
 // What a program wrote, one line an element, without the line ends.
 std::vector<std::string> Lines(const std::string& text);
 
+// Besides its runtime folder, a started Quillom looks for an earlier start of the same user in
+// a folder under the temporary folder and one under the cache folder. These point both under
+// `folder` (the temporary one made here), so that a Quillom the same user runs elsewhere on the
+// machine, with a lock in /tmp or the home's cache, is never taken for the one under test.
+EnvChanges PrivateFallbackPlaces(const std::string& folder);
+
 } // namespace quillom::test
