@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -335,28 +336,20 @@ private:
     // come every tick and wait for nothing.
     void CatchUpWithTheReport(uint32_t id, JoyInfoEx& info) {
         constexpr ULONGLONG kRestMs = 20;
-        constexpr LONGLONG kPatienceUs = 3000;
+        constexpr std::chrono::milliseconds kPatience{3};
         const LastRead& last = last_reads_[id];
         if (last.at_ms == 0 || ::GetTickCount64() - last.at_ms < kRestMs ||
             !reports_->ReportSince(last.at_ms) || !(info == last.sample)) {
             return;
         }
-        const LONGLONG until = NowUs() + kPatienceUs;
-        while (info == last.sample && NowUs() < until) {
+        const auto until = std::chrono::steady_clock::now() + kPatience;
+        while (info == last.sample && std::chrono::steady_clock::now() < until) {
             PauseBriefly();
             if (pads_.GetPosEx(id, info) != kJoyNoError) {
                 info = last.sample; // gone meanwhile: the next read says so
                 return;
             }
         }
-    }
-
-    static LONGLONG NowUs() {
-        LARGE_INTEGER frequency{};
-        LARGE_INTEGER now{};
-        ::QueryPerformanceFrequency(&frequency);
-        ::QueryPerformanceCounter(&now);
-        return LONGLONG(double(now.QuadPart) * 1e6 / double(frequency.QuadPart));
     }
 
     // About 100 us asleep, so that the threads that take the pad's report can run (Windows'
