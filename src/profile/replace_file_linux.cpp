@@ -39,8 +39,12 @@ NewFile::Created NewFile::Create(const fs::path& path) {
 void NewFile::TakeModeOf(const fs::path& source) {
     struct stat st {};
     if (::stat(source.c_str(), &st) == 0) {
-        (void)::fchmod(int(handle_), st.st_mode & 07777);
+        TakeMode(st.st_mode);
     }
+}
+
+void NewFile::TakeMode(uint32_t mode) {
+    (void)::fchmod(int(handle_), mode & 07777);
 }
 
 int64_t NewFile::WriteSome(std::string_view bytes) {
@@ -150,7 +154,7 @@ WriteResult ReplaceFileContents(const fs::path& path, std::string_view bytes,
         return WriteResult::Failed(TempFileError(file));
     }
     if (has_old) {
-        file.TakeModeOf(*target);
+        file.TakeMode(old.st_mode);
     }
     WriteResult result;
     if (!file.Write(bytes) || !file.Finish()) {

@@ -31,6 +31,8 @@ public:
     // fail for that. Windows has no such mode; ReplaceFileW carries the old file's attributes
     // and access rights over itself.
     void TakeModeOf(const std::filesystem::path& source);
+    // The same with the mode already at hand (st_mode).
+    void TakeMode(uint32_t mode);
     bool Write(std::string_view bytes);
     // Flushes to the disk and closes; false when either fails. Closed in any case.
     bool Finish();

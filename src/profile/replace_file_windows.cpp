@@ -36,6 +36,8 @@ NewFile::Created NewFile::Create(const fs::path& path) {
 
 void NewFile::TakeModeOf(const fs::path& /*source*/) {}
 
+void NewFile::TakeMode(uint32_t /*mode*/) {}
+
 int64_t NewFile::WriteSome(std::string_view bytes) {
     DWORD written = 0;
     const DWORD size = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30));
