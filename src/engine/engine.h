@@ -40,8 +40,8 @@ void ProjectAttackTarget(MapperState& s);
 // Gives the step (dx, dy) the length r, keeping its quadrant. Leaves it alone when dy is 0.
 void RescaleStep(int32_t& dx, int32_t& dy, int32_t r);
 // Button 9 held: the sticks' horizontal side steps the attack percent and the walk radius,
-// one a tick within their ranges, yielding after each step; a yield that ended the tick's
-// output ends the steps (the attack radius still follows the percent taken).
+// one a tick within their ranges, yielding after each step. A release at a yield ends none of
+// them (they hold nothing); after each yield the setting takes the value last taken in range.
 void AdjustRadiiLive(MapperState& s, StateView& view);
 // Button 9 with button 5 released: the centre becomes the cursor position for good.
 void SetCentreAtCursor(MapperState& s, Host& host, StateView& view);

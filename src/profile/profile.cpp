@@ -404,8 +404,8 @@ std::vector<std::string> ProfileFileListing(const std::filesystem::path& path) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<std::string> listing;
     size_t start = 0;
-    for (size_t end = bytes.find("\r\n"); end != std::string::npos;
-         start = end + 2, end = bytes.find("\r\n", start)) {
+    for (size_t end = bytes.find(kLineEnd); end != std::string::npos;
+         start = end + kLineEnd.size(), end = bytes.find(kLineEnd, start)) {
         listing.push_back("> " + bytes.substr(start, end - start));
     }
     if (start < bytes.size()) {
