@@ -203,6 +203,11 @@ int main(int argc, char** argv) {
                       << Printable(claim.text) << "'; close it to use '"
                       << Printable(chosen_profile->path) << "'" << std::endl;
         }
+        if (!command.record.empty()) {
+            AttachTextOutput();
+            std::cerr << "quillom: Quillom is already running; nothing is recorded in '"
+                      << Printable(command.record) << "'" << std::endl;
+        }
         return 0;
     case InstanceClaim::Outcome::kNoAnswer:
         AttachTextOutput();
@@ -260,6 +265,24 @@ int main(int argc, char** argv) {
     // --record: the session passes through the recorder on its way to the platform.
     std::unique_ptr<SessionRecorder> recorder;
     if (!command.record.empty()) {
+        // Made anew, the trace would empty the profile before it was read, and the session's
+        // save would then write over the trace.
+        const std::filesystem::path record_path(
+            std::u8string(command.record.begin(), command.record.end()));
+        std::error_code record_error;
+        std::error_code profile_error;
+        std::error_code same_error;
+        const std::filesystem::path record_place =
+            std::filesystem::weakly_canonical(record_path, record_error);
+        const std::filesystem::path profile_place =
+            std::filesystem::weakly_canonical(profile_path, profile_error);
+        if (std::filesystem::equivalent(record_path, profile_path, same_error) ||
+            (!record_error && !profile_error && record_place == profile_place)) {
+            AttachTextOutput();
+            std::cerr << "quillom: the session cannot be recorded in the profile itself ('"
+                      << Printable(profile.path) << "')" << std::endl;
+            return 2;
+        }
         std::string error;
         std::unique_ptr<TraceFile> file = TraceFile::Create(command.record, error);
         if (!file) {

@@ -1062,6 +1062,23 @@ TEST_F(RecordedProgram, KilledOutrightItsTraceReplaysUpToItsEnd) {
     EXPECT_EQ(replay.out.rfind("key 49 down\n", 0), 0u) << replay.out;
 }
 
+// The trace named as the profile itself, by the same name or another, would empty the profile
+// before it is read: the start stops, and the profile stays.
+TEST_F(RecordedProgram, TheProfileAsTheTraceStopsTheStart) {
+    const fs::path profile = folder_ / "warrior.txt";
+    std::ofstream(profile) << "87,0\r\n";
+    for (const fs::path& trace : {profile, folder_ / "." / "warrior.txt"}) {
+        const test::Finished run = test::RunToEnd(
+            {program_.string(), "--profile=" + profile.string(), "--record=" + trace.string()},
+            Env());
+        EXPECT_EQ(run.status, 2) << trace;
+        EXPECT_NE(run.err.find("cannot be recorded in the profile itself"), std::string::npos)
+            << run.err;
+        std::ifstream in(profile);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "87,0\r\n");
+    }
+}
+
 // A link where the trace would go is not followed: the start stops, and what it points to stays.
 TEST_F(RecordedProgram, ALinkInPlaceOfTheTraceStopsTheStart) {
     const fs::path target = folder_ / "precious.txt";
