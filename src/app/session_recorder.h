@@ -92,6 +92,8 @@ public:
     int PadWakeDescriptor(uint32_t id) override { return host_.PadWakeDescriptor(id); }
     bool PadReportSettling(uint32_t id) override { return host_.PadReportSettling(id); }
     bool DrainPadWake(uint32_t id) override { return host_.DrainPadWake(id); }
+    void SetBatching(bool batching) override { host_.SetBatching(batching); }
+    bool Batching() const override { return host_.Batching(); }
 
 private:
     // What the replay must be given before the next command: only the last of the values

@@ -139,6 +139,14 @@ public:
     // The title of the window in front, in UTF-8; empty when there is none or it has no title.
     virtual std::string ForegroundTitle() = 0;
 
+    // Outputs of one stage go out together. While batching, a host may keep the keys, clicks
+    // and cursor placements it was given back, in their order, and sends them all once
+    // batching ends; otherwise each goes out at once. A stage that places the cursor for both
+    // sticks then costs the display server one wake-up, not two. Hosts whose outputs cannot
+    // wait (or need not) ignore it.
+    virtual void SetBatching(bool batching) { (void)batching; }
+    virtual bool Batching() const { return false; }
+
     // Waking on the pad rather than polling it. A descriptor that turns readable whenever the
     // pad at `id` reports, and on an error or hang-up when it goes away, so that an event loop
     // can sleep on it while nothing else changes; -1 when that pad has none (it is then
@@ -164,6 +172,22 @@ public:
         (void)id;
         return false;
     }
+};
+
+// Batching set for a scope (Host::SetBatching), and back to what it was when the scope ends:
+// the outputs a stage queued go out then, and a yield inside the stage lets them out first.
+class OutputBatch {
+public:
+    OutputBatch(Host& host, bool batching) : host_(host), was_batching_(host.Batching()) {
+        host_.SetBatching(batching);
+    }
+    ~OutputBatch() { host_.SetBatching(was_batching_); }
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+
+private:
+    Host& host_;
+    bool was_batching_;
 };
 
 // The host of the platform the program was built for. Defined in exactly one place. nullptr

@@ -55,6 +55,8 @@ public:
     int PadWakeDescriptor(uint32_t id) override;
     bool PadReportSettling(uint32_t id) override { return host_.PadReportSettling(id); }
     bool DrainPadWake(uint32_t id) override;
+    void SetBatching(bool batching) override { host_.SetBatching(batching); }
+    bool Batching() const override { return host_.Batching(); }
 
 private:
     Host& host_;

@@ -142,11 +142,14 @@ void MainForm::showEvent(QShowEvent* event) {
     ShowLamps();
 }
 
+// A stage's keys, clicks and cursor placements leave together when it ends (or yields).
 void MainForm::RunMainTick() {
+    const OutputBatch batch(host_, true);
     rest_->RunMain([this] { MainTick(s_, host_, *this); });
 }
 
 void MainForm::RunHolds() {
+    const OutputBatch batch(host_, true);
     rest_->RunHolds([this] { UpdateHolds(s_, host_); });
 }
 
@@ -375,6 +378,9 @@ void MainForm::EndProgram() {
 }
 
 void MainForm::Yield() {
+    // What the stage sent so far goes out before the events run, and what they send goes out
+    // at once.
+    const OutputBatch unbatched(host_, false);
     QCoreApplication::processEvents();
 }
 

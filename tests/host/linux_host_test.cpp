@@ -89,6 +89,42 @@ TEST_F(LinuxHostCursor, CursorPlacementAndReading) {
     EXPECT_EQ(r.bottom, kScreenHeight);
 }
 
+// A stage's outputs wait until its batch ends, then leave together and in order; outside a
+// batch each leaves at once. The witness is not told of the host here: its reads would make
+// the host's connection send what waits.
+TEST_F(LinuxHostCursor, BatchedOutputsLeaveWhenTheBatchEnds) {
+    witness_.Follow(nullptr);
+    host_->SetCursorPos(100, 100);
+    EXPECT_EQ(witness_.Pointer().x, 100) << "unbatched, a placement leaves at once";
+    {
+        const OutputBatch batch(*host_, true);
+        EXPECT_TRUE(host_->Batching());
+        host_->SetCursorPos(300, 200);
+        host_->mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
+        host_->SetCursorPos(400, 250);
+        const test::XWitness::PointerState waiting = witness_.Pointer();
+        EXPECT_EQ(waiting.x, 100) << "the placements wait for the batch's end";
+        EXPECT_EQ(waiting.mask & Button1Mask, 0U) << "so does the press";
+        {
+            // A yield inside the stage lets out what waits, and what is sent meanwhile leaves
+            // at once.
+            const OutputBatch unbatched(*host_, false);
+            const test::XWitness::PointerState let_out = witness_.Pointer();
+            EXPECT_EQ(let_out.x, 400);
+            EXPECT_EQ(let_out.mask & Button1Mask, unsigned(Button1Mask));
+            host_->mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);
+            EXPECT_EQ(witness_.Pointer().mask & Button1Mask, 0U);
+        }
+        EXPECT_TRUE(host_->Batching());
+        host_->SetCursorPos(500, 300);
+        EXPECT_EQ(witness_.Pointer().x, 400);
+    }
+    EXPECT_FALSE(host_->Batching());
+    const test::XWitness::PointerState after = witness_.Pointer();
+    EXPECT_EQ(after.x, 500);
+    EXPECT_EQ(after.y, 300);
+}
+
 TEST_F(LinuxHostCursor, ButtonMasksFollowDownAndUp) {
     struct Step {
         uint32_t flags;

@@ -53,9 +53,13 @@ public:
     int PadWakeDescriptor(uint32_t id) override;
     bool PadReportSettling(uint32_t id) override;
     bool DrainPadWake(uint32_t id) override;
+    void SetBatching(bool batching) override;
+    bool Batching() const override { return batching_; }
 
 private:
     void MoveBy(int32_t dx, int32_t dy);
+    // Sends what was queued on the connection, now or when the batch ends.
+    void Send();
 
     Display* display_;
     Window root_;
@@ -75,6 +79,9 @@ private:
     bool relative_moves_ = false;
     // The cursor is placed with a warp; otherwise with absolute XTest motion.
     bool warp_cursor_ = true;
+    // Outputs wait on the connection until the batch ends; `unsent_` says some do.
+    bool batching_ = false;
+    bool unsent_ = false;
 };
 
 LinuxHost::LinuxHost(Display* display, const LinuxHostOptions& options)
@@ -141,7 +148,7 @@ void LinuxHost::keybd_event(uint8_t vk, uint8_t /*scan*/, uint32_t flags, uintpt
     }
     XTestFakeKeyEvent(display_, keycode, up ? False : True, CurrentTime);
     held_keycodes_[vk] = up ? 0 : keycode;
-    XFlush(display_);
+    Send();
 }
 
 void LinuxHost::mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t /*data*/,
@@ -165,7 +172,7 @@ void LinuxHost::mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t /*d
             XTestFakeButtonEvent(display_, a.button, a.down ? True : False, CurrentTime);
         }
     }
-    XFlush(display_);
+    Send();
 }
 
 // --- the cursor -------------------------------------------------------------------------------
@@ -197,8 +204,24 @@ bool LinuxHost::SetCursorPos(int32_t x, int32_t y) {
     } else {
         XTestFakeMotionEvent(display_, -1, ClampToWire(x), ClampToWire(y), CurrentTime);
     }
-    XFlush(display_);
+    Send();
     return true;
+}
+
+void LinuxHost::Send() {
+    if (batching_) {
+        unsent_ = true;
+        return;
+    }
+    XFlush(display_);
+}
+
+void LinuxHost::SetBatching(bool batching) {
+    batching_ = batching;
+    if (!batching_ && unsent_) {
+        unsent_ = false;
+        XFlush(display_);
+    }
 }
 
 bool LinuxHost::GetCursorPos(Point& p) {
