@@ -87,25 +87,18 @@ void MainForm::ShowLamps() {
     if (!lamps_wanted_ || lamps_wanted_ == lamps_lit_) {
         return;
     }
-    // Paced like the stick drawings: a moving pad changes the lamps on many ticks of one screen
-    // frame, and a window nobody can see (minimised, hidden) shows none of them: it is lit
-    // as it is once it is shown again.
-    if (Unseen() || lamps_wake_pending_) {
+    // Paced with the stick drawings: a moving pad changes the lamps on many ticks of one
+    // screen frame, and a window nobody can see (minimised, hidden) shows none of them: it is
+    // lit as it is once it is shown again.
+    if (Unseen()) {
         return;
     }
-    if (frame_ms_ > 0 && last_lamps_ms_) {
-        const int64_t since = paint_clock_->NowMs() - *last_lamps_ms_;
-        if (since < frame_ms_) {
-            lamps_wake_pending_ = true;
-            paint_clock_->WakeAfter(int(frame_ms_ - since), this, [this] {
-                lamps_wake_pending_ = false;
-                ShowLamps();
-            });
-            return;
-        }
-    }
-    if (frame_ms_ > 0) {
-        last_lamps_ms_ = paint_clock_->NowMs();
+    pacer_->Request(lamps_painter_);
+}
+
+void MainForm::LightLamps() {
+    if (!lamps_wanted_ || lamps_wanted_ == lamps_lit_ || Unseen()) {
+        return;
     }
     const uint64_t lit = *lamps_wanted_;
     lamps_lit_ = lit;

@@ -111,10 +111,11 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     right_stick_preview_->raise();
     PaintClock& paint_clock =
         setup.paint_clock != nullptr ? *setup.paint_clock : SystemPaintClock();
-    left_stick_preview_->SetFrameInterval(setup.stick_frame_ms, paint_clock);
-    right_stick_preview_->SetFrameInterval(setup.stick_frame_ms, paint_clock);
     frame_ms_ = setup.stick_frame_ms;
-    paint_clock_ = &paint_clock;
+    pacer_ = new FramePacer(frame_ms_, paint_clock, this);
+    lamps_painter_ = pacer_->Add([this] { LightLamps(); });
+    left_stick_preview_->SetPacer(pacer_);
+    right_stick_preview_->SetPacer(pacer_);
     if (setup.timers_run) {
         for (FormTimer* t : {main_tick_timer_, holds_timer_, centre_tracking_timer_,
                              game_detection_timer_, prompt_poll_timer_}) {
@@ -144,8 +145,12 @@ void MainForm::showEvent(QShowEvent* event) {
 
 // A stage's keys, clicks and cursor placements leave together when it ends (or yields).
 void MainForm::RunMainTick() {
-    const OutputBatch batch(host_, true);
-    rest_->RunMain([this] { MainTick(s_, host_, *this); });
+    {
+        const OutputBatch batch(host_, true);
+        rest_->RunMain([this] { MainTick(s_, host_, *this); });
+    }
+    // A frame that has passed is painted on this wake-up rather than on one of its own.
+    pacer_->Ticked();
 }
 
 void MainForm::RunHolds() {

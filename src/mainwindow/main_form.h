@@ -51,6 +51,7 @@ class KeyBox;
 class Lamp;
 class LineWidget;
 class MessageBoxes;
+class FramePacer;
 class PaintClock;
 class SessionWatch;
 class ShapeWidget;
@@ -266,6 +267,8 @@ private:
     // Lights the lamps ShowPadState asked for, at most once a frame and only while the window
     // can be seen.
     void ShowLamps();
+    // Lights the lamps ShowPadState asked for last (the pacer's painter).
+    void LightLamps();
     // Paced, and minimised or hidden: the live view is not drawn.
     bool Unseen() const;
 
@@ -287,11 +290,10 @@ private:
     std::optional<uint64_t> lamps_wanted_;
     std::optional<uint64_t> lamps_lit_;
     // Paints of the live view are paced to one a frame of `frame_ms_` (0: every change at once,
-    // seen or not) on `paint_clock_`; the lamps were lit last at `last_lamps_ms_`.
+    // seen or not) by `pacer_`, the lamps as its painter `lamps_painter_`.
     int frame_ms_ = 0;
-    PaintClock* paint_clock_ = nullptr;
-    std::optional<int64_t> last_lamps_ms_;
-    bool lamps_wake_pending_ = false;
+    FramePacer* pacer_ = nullptr;
+    int lamps_painter_ = -1;
 
     // --- Controls --------------------------------------------------------------------------
     // Each keeps its design name as its objectName (beside it here), which the binding table,

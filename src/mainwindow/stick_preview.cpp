@@ -18,10 +18,26 @@ public:
     QtPaintClock() { clock_.start(); }
     int64_t NowMs() const override { return clock_.elapsed(); }
     void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) override {
-        QTimer::singleShot(delay_ms, Qt::PreciseTimer, receiver, std::move(wake));
+        // A timer of the receiver's own, so that it can be cancelled and goes with it.
+        auto* timer = new QTimer(receiver);
+        timer->setObjectName(kWakeName);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, receiver, [timer, wake = std::move(wake)] {
+            timer->deleteLater();
+            wake();
+        });
+        timer->start(delay_ms);
+    }
+    void CancelWakes(QObject* receiver) override {
+        for (QTimer* timer :
+             receiver->findChildren<QTimer*>(kWakeName, Qt::FindDirectChildrenOnly)) {
+            delete timer;
+        }
     }
 
 private:
+    static constexpr const char* kWakeName = "quillom-paint-wake";
     QElapsedTimer clock_;
 };
 
@@ -30,6 +46,63 @@ private:
 PaintClock& SystemPaintClock() {
     static QtPaintClock clock;
     return clock;
+}
+
+FramePacer::FramePacer(int frame_ms, PaintClock& clock, QObject* parent)
+    : QObject(parent), frame_ms_(frame_ms), clock_(clock) {}
+
+int FramePacer::Add(Paint paint) {
+    painters_.push_back(std::move(paint));
+    waiting_.push_back(false);
+    return int(painters_.size()) - 1;
+}
+
+bool FramePacer::Due() const {
+    return frame_ms_ <= 0 || !last_frame_ms_ || clock_.NowMs() - *last_frame_ms_ >= frame_ms_;
+}
+
+void FramePacer::Request(int painter) {
+    waiting_[size_t(painter)] = true;
+    any_waiting_ = true;
+    if (Due()) {
+        Frame();
+        return;
+    }
+    if (!wake_set_) {
+        // Should no tick come after the frame has passed, the wake paints it a tick later.
+        wake_set_ = true;
+        const int64_t left = *last_frame_ms_ + frame_ms_ - clock_.NowMs();
+        clock_.WakeAfter(int(left) + kTickMs, this, [this] {
+            wake_set_ = false;
+            Frame();
+        });
+    }
+}
+
+void FramePacer::Ticked() {
+    if (any_waiting_ && Due()) {
+        Frame();
+    }
+}
+
+void FramePacer::Frame() {
+    if (wake_set_) {
+        wake_set_ = false;
+        clock_.CancelWakes(this);
+    }
+    if (!any_waiting_) {
+        return;
+    }
+    if (frame_ms_ > 0) {
+        last_frame_ms_ = clock_.NowMs();
+    }
+    any_waiting_ = false;
+    for (size_t i = 0; i < painters_.size(); ++i) {
+        if (waiting_[i]) {
+            waiting_[i] = false;
+            painters_[i]();
+        }
+    }
 }
 
 StickPreview::StickPreview(QWidget* parent) : QFrame(parent) {
@@ -90,30 +163,25 @@ void StickPreview::SetDrawing(const Drawing& d) {
     RequestPaint();
 }
 
+void StickPreview::SetPacer(FramePacer* pacer) {
+    pacer_ = pacer;
+    // The inside only: the border stays as it is.
+    painter_ = pacer_ != nullptr ? pacer_->Add([this] { update(contentsRect()); }) : -1;
+}
+
 void StickPreview::RequestPaint() {
-    // A moving stick changes the drawing on every 5 ms tick, but the screen shows a new frame
-    // only every 16 ms or so: painting each change would send frames nobody sees. What is on
-    // the screen is the same either way: the latest drawing, within one frame.
-    if (wake_pending_) {
-        return; // the pending paint will show this drawing
+    if (pacer_ == nullptr) {
+        update(contentsRect());
+        return;
     }
     // Minimised, nobody sees it: restored, the window is painted whole, this drawing with it.
     // (Hidden, Qt paints nothing anyway.)
-    if (frame_ms_ > 0 && window()->isMinimized()) {
+    if (window()->isMinimized()) {
         return;
     }
-    const int64_t since =
-        frame_ms_ > 0 && last_paint_ms_ ? clock_->NowMs() - *last_paint_ms_ : frame_ms_;
-    if (since >= frame_ms_) {
-        // The inside only: the border stays as it is.
-        update(contentsRect());
-        return;
-    }
-    wake_pending_ = true;
-    clock_->WakeAfter(int(frame_ms_ - since), this, [this] {
-        wake_pending_ = false;
-        update(contentsRect());
-    });
+    // What is on the screen is the same as painting every change: the latest drawing, within
+    // a frame.
+    pacer_->Request(painter_);
 }
 
 void StickPreview::Render(QPainter& painter, const Drawing& d) {
@@ -132,7 +200,6 @@ void StickPreview::Render(QPainter& painter, const Drawing& d) {
 }
 
 void StickPreview::paintEvent(QPaintEvent* e) {
-    last_paint_ms_ = clock_->NowMs();
     const QRect inner = contentsRect();
     // The border is drawn only when the paint reaches it (a first show, an uncovering); the
     // background fill has already cleared the area to white.

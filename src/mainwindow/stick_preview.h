@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stick drawings: a white surface per stick that shows where the stick points, painted
-// at most once a display frame on a clock that tests can step by hand.
+// at most once a display frame on a clock that tests can step by hand; and the pacer that
+// paints them and the lamps together, once a frame.
 #pragma once
 
 #include <QFrame>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -22,12 +24,54 @@ class PaintClock {
 public:
     virtual ~PaintClock() = default;
     virtual int64_t NowMs() const = 0;
-    // Calls `wake` once, `delay_ms` from now, unless `receiver` is gone by then.
+    // Calls `wake` once, `delay_ms` from now, unless `receiver` is gone by then or its wakes
+    // were cancelled.
     virtual void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) = 0;
+    // Drops the wakes still to come for `receiver`.
+    virtual void CancelWakes(QObject* receiver) = 0;
 };
 
 // Qt's monotonic clock and precise single-shot timers.
 PaintClock& SystemPaintClock();
+
+// Paints the live view (the lamps, the stick drawings) at most once a display frame: a moving
+// pad changes them on every 5 ms tick, but the screen shows a new frame only every 16 ms or so,
+// and painting each change would send frames nobody sees. Whatever changed within a frame is
+// painted together once it has passed, the latest state of each, on the first tick after it
+// while the ticks run, so that painting costs no wake-up of its own; otherwise (the ticks
+// asleep) by a wake one tick later.
+class FramePacer final : public QObject {
+    Q_OBJECT
+public:
+    // What a painter does to show its latest state (ask Qt for the paint).
+    using Paint = std::function<void()>;
+    // The main tick's period: a frame waits for a tick at most this long.
+    static constexpr int kTickMs = 5;
+
+    // `frame_ms` 0: every request paints at once.
+    // A wake still set when the pacer goes is dropped with it (a receiver gone).
+    FramePacer(int frame_ms, PaintClock& clock, QObject* parent);
+
+    // A painter and its number for Request.
+    int Add(Paint paint);
+    // Painter `painter` has something new to show: painted now when a frame is due, else
+    // with the next frame.
+    void Request(int painter);
+    // A tick ran: a frame that has passed is painted now.
+    void Ticked();
+
+private:
+    bool Due() const;
+    void Frame();
+
+    int frame_ms_;
+    PaintClock& clock_;
+    std::vector<Paint> painters_;
+    std::vector<bool> waiting_;
+    bool any_waiting_ = false;
+    bool wake_set_ = false;
+    std::optional<int64_t> last_frame_ms_;
+};
 
 // A white drawing surface inside a 2-pixel sunken border, showing one stick: either a ring
 // that follows the stick's point, or a ring at the centre with a line to the point. It keeps
@@ -46,12 +90,9 @@ public:
     static constexpr int kRingRadius = 5;
 
     explicit StickPreview(QWidget* parent);
-    // At most one paint per `ms` of `clock` (0: every change is painted at once). A change
-    // within the interval is painted when it has passed, as the drawing is by then.
-    void SetFrameInterval(int ms, PaintClock& clock = SystemPaintClock()) {
-        frame_ms_ = ms;
-        clock_ = &clock;
-    }
+    // Paints go through `pacer`, which outlives this surface (nullptr: every change is painted
+    // at once).
+    void SetPacer(FramePacer* pacer);
     // The height of the area inside the border, in pixels. Asked on every tick, so kept: Qt
     // works the contents rectangle out anew each time, safe-area margins and all.
     int InnerHeight() const;
@@ -72,10 +113,8 @@ private:
 
     Drawing drawing_;
     int redraws_ = 0;
-    int frame_ms_ = 0;
-    PaintClock* clock_ = &SystemPaintClock();
-    std::optional<int64_t> last_paint_ms_;
-    bool wake_pending_ = false;
+    FramePacer* pacer_ = nullptr;
+    int painter_ = -1;
     // The inner height and the size it was taken at; dropped when the margins change.
     mutable std::optional<int> inner_height_;
     mutable QSize inner_height_size_;

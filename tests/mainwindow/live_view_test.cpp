@@ -165,6 +165,10 @@ public:
     void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) override {
         wakes_.push_back({now_ + delay_ms, receiver, std::move(wake)});
     }
+    void CancelWakes(QObject* receiver) override {
+        std::erase_if(wakes_, [&](const Wake& w) { return w.receiver == receiver; });
+    }
+    size_t WakesSet() const { return wakes_.size(); }
     void Advance(int64_t ms) {
         now_ += ms;
         std::vector<Wake> due;
@@ -192,41 +196,10 @@ private:
     std::vector<Wake> wakes_;
 };
 
-TEST_F(LiveView, PacedDrawingsShowTheLatestReadingWithinAFrame) {
-    // The program paints a stick drawing at most once a display frame.
-    SteppedPaintClock clock;
-    auto* picture = Get<StickPreview>("Picture1");
-    picture->SetFrameInterval(MainForm::kDisplayFrameMs, clock);
-    auto point = [](uint32_t raw) {
-        const double n = double(float(double(int32_t(raw) - 32767) / 32767.0));
-        return int(std::nearbyint(46 + n * 46));
-    };
-    // Nothing painted on this clock yet: the next change shows at once.
-    Pad().dwXpos = 65535;
-    Tick();
-    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(32767)));
-    Pad().dwXpos = 0;
-    Tick();
-    clock.Advance(5);
-    Pad().dwYpos = 0;
-    Tick();
-    // Within the frame the screen keeps the last painted drawing ...
-    clock.Advance(MainForm::kDisplayFrameMs - 6);
-    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(32767)));
-    // ... and once it has passed it shows the latest one, as if drawn anew on every tick.
-    clock.Advance(1);
-    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(0), point(0)));
-    EXPECT_EQ(Shown("Picture1"), Expected(true, point(0), point(0)));
-    // A frame after that paint, a change shows at once again.
-    clock.Advance(MainForm::kDisplayFrameMs);
-    Pad().dwXpos = 65535;
-    Tick();
-    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(0)));
-}
-
-// Paced as the program has it: the lamps change at most once a frame, show the latest state
-// once it has passed, and are not lit at all while the window is minimised; restored, it shows
-// the state as it is.
+// Paced as the program has it: the lamps and the drawings change at most once a frame, together,
+// and show the latest state once it has passed: on the first tick after it while the ticks run,
+// which costs no wake-up of its own, else by a wake one tick later. Nothing is lit while the
+// window is minimised; restored, it shows the state as it is.
 class PacedLiveView : public LiveView {
 protected:
     void SetUp() override {
@@ -239,23 +212,68 @@ protected:
     SteppedPaintClock clock;
 };
 
-TEST_F(PacedLiveView, LampsChangeOnceAFrameAndNotWhileMinimised) {
+TEST_F(PacedLiveView, TheLatestStateShowsOnTheFirstTickAfterAFrame) {
+    auto point = [](uint32_t raw) {
+        const double n = double(float(double(int32_t(raw) - 32767) / 32767.0));
+        return int(std::nearbyint(46 + n * 46));
+    };
+    const int centre = point(32767);
     Pad().dwButtons = 1;
+    Pad().dwXpos = 65535;
     Tick();
     EXPECT_EQ(LampColour("LabKS(0)"), kGreen) << "the first change shows at once";
+    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), centre));
+    // Changes within the frame wait for it, and a tick does not paint them early.
     Pad().dwButtons = 0;
+    Pad().dwXpos = 0;
     Tick();
-    clock.Advance(MainForm::kDisplayFrameMs - 1);
-    EXPECT_EQ(LampColour("LabKS(0)"), kGreen) << "a second change within the frame";
+    clock.Advance(FramePacer::kTickMs);
+    Pad().dwYpos = 0;
+    Tick();
+    clock.Advance(MainForm::kDisplayFrameMs - FramePacer::kTickMs - 1);
+    Tick();
+    EXPECT_EQ(LampColour("LabKS(0)"), kGreen);
+    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), centre));
+    // The frame has passed: the next tick shows the latest of both, and no wake is left.
     clock.Advance(1);
-    EXPECT_EQ(LampColour("LabKS(0)"), kWhite) << "the frame passed: the latest state";
+    Tick();
+    EXPECT_EQ(LampColour("LabKS(0)"), kWhite);
+    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(0), point(0)));
+    EXPECT_EQ(Shown("Picture1"), Expected(true, point(0), point(0)));
+    EXPECT_EQ(clock.WakesSet(), 0U) << "the tick painted the frame: no wake-up for it";
 
-    form->showMinimized();
-    ASSERT_TRUE(form->isMinimized());
-    clock.Advance(MainForm::kDisplayFrameMs);
+    // Without a tick after the frame (the ticks asleep), the wake paints it one tick later.
     Pad().dwButtons = 2;
     Tick();
     clock.Advance(MainForm::kDisplayFrameMs);
+    EXPECT_EQ(LampColour("LabKS(1)"), kWhite);
+    clock.Advance(FramePacer::kTickMs - 1);
+    EXPECT_EQ(LampColour("LabKS(1)"), kWhite);
+    clock.Advance(1);
+    EXPECT_EQ(LampColour("LabKS(1)"), kGreen);
+    EXPECT_EQ(clock.WakesSet(), 0U);
+    // A frame after that paint, a change shows at once again.
+    clock.Advance(MainForm::kDisplayFrameMs);
+    Pad().dwXpos = 65535;
+    Tick();
+    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(0)));
+    // A drawing changed within the frame shows on the tick after it even when that tick finds
+    // nothing new.
+    Pad().dwYpos = 65535;
+    Tick();
+    clock.Advance(MainForm::kDisplayFrameMs);
+    Tick();
+    EXPECT_EQ(OnScreen("Picture1"), Expected(true, point(65535), point(65535)));
+    EXPECT_EQ(clock.WakesSet(), 0U);
+}
+
+TEST_F(PacedLiveView, NothingIsLitWhileMinimised) {
+    form->showMinimized();
+    ASSERT_TRUE(form->isMinimized());
+    Pad().dwButtons = 2;
+    Tick();
+    clock.Advance(MainForm::kDisplayFrameMs + FramePacer::kTickMs);
+    Tick();
     EXPECT_EQ(LampColour("LabKS(1)"), kWhite) << "lit while minimised";
     form->showNormal();
     EXPECT_EQ(LampColour("LabKS(1)"), kGreen) << "restored without the latest state";
