@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <QTimer>
 
 namespace quillom {
@@ -165,13 +166,34 @@ void StickPreview::SetDrawing(const Drawing& d) {
 
 void StickPreview::SetPacer(FramePacer* pacer) {
     pacer_ = pacer;
-    // The inside only: the border stays as it is.
-    painter_ = pacer_ != nullptr ? pacer_->Add([this] { update(contentsRect()); }) : -1;
+    painter_ = pacer_ != nullptr ? pacer_->Add([this] { PaintChange(); }) : -1;
+}
+
+QRect StickPreview::Covers(const Drawing& d) {
+    if (!d.drawn) {
+        return {};
+    }
+    const QRect ring(-kRingReach, -kRingReach, 2 * kRingReach + 1, 2 * kRingReach + 1);
+    if (d.follows) {
+        return ring.translated(d.point);
+    }
+    // The line's pixels lie within the box of its ends; one more around it for the pen.
+    return ring.translated(d.centre) | QRect(d.centre, d.point).normalized().adjusted(-1, -1, 1, 1);
+}
+
+void StickPreview::PaintChange() {
+    // Only where the old drawing or the new one lies: a moving ring repaints two small squares
+    // of the surface, not all of it, and sends the display that much less.
+    const QRect inner = contentsRect();
+    QRegion change(Covers(painted_));
+    change += Covers(drawing_);
+    painted_ = drawing_;
+    update(change.translated(inner.topLeft()) & inner);
 }
 
 void StickPreview::RequestPaint() {
     if (pacer_ == nullptr) {
-        update(contentsRect());
+        PaintChange();
         return;
     }
     // Minimised, nobody sees it: restored, the window is painted whole, this drawing with it.
@@ -201,6 +223,11 @@ void StickPreview::Render(QPainter& painter, const Drawing& d) {
 
 void StickPreview::paintEvent(QPaintEvent* e) {
     const QRect inner = contentsRect();
+    // A paint of the whole surface (a first show, an uncovering, a restore) shows the latest
+    // drawing; a part only what was asked for.
+    if ((QRegion(inner) - e->region()).isEmpty()) {
+        painted_ = drawing_;
+    }
     // The border is drawn only when the paint reaches it (a first show, an uncovering); the
     // background fill has already cleared the area to white.
     if (!inner.contains(e->rect())) {
@@ -209,7 +236,7 @@ void StickPreview::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setClipRect(inner);
     p.translate(inner.topLeft());
-    Render(p, drawing_);
+    Render(p, painted_);
 }
 
 } // namespace quillom

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include <cstdint>
@@ -111,7 +112,15 @@ protected:
 private:
     void RequestPaint();
 
+    // The pixels of the inner area that `d` covers, in the inner area's coordinates.
+    static QRect Covers(const Drawing& d);
+    // Asks Qt to paint what changed from `painted_` to `drawing_`, which is shown from then on.
+    void PaintChange();
+
     Drawing drawing_;
+    // What the surface shows, or will once Qt has painted what was asked: a paint of part of
+    // the surface draws this, so that whatever came in between is not drawn half.
+    Drawing painted_;
     int redraws_ = 0;
     FramePacer* pacer_ = nullptr;
     int painter_ = -1;
