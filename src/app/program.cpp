@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 
 #include <filesystem>
@@ -21,7 +23,6 @@
 #endif
 
 #if defined(QUILLOM_WITH_X11)
-#include <QGuiApplication>
 #if QT_CONFIG(xcb)
 // Last: Xlib's macros (None, Bool, Status) would rename what Qt's headers declare.
 #include <X11/Xatom.h>
@@ -174,9 +175,12 @@ Program::Program(MapperState& state, RecordedHost& host, const ProfileLocation& 
     }
     setup.timers_run = options.timers_run;
     setup.create_profile_folder = profile.create_folder;
-    // On a screen the stick drawings need not paint more often than it shows a frame; a
-    // window whose timers are driven by hand is looked at after every tick.
-    setup.stick_frame_ms = options.timers_run ? MainForm::kDisplayFrameMs : 0;
+    // On a screen the live view need not paint more often than it shows a frame; a window
+    // whose timers are driven by hand is looked at after every tick.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    setup.stick_frame_ms =
+        options.timers_run ? MainForm::DisplayFrameMs(screen != nullptr ? screen->refreshRate() : 0)
+                           : 0;
     {
         // The window's start-up is the recorded session's first command.
         const WatchedCommand watched(options.session_watch, [] { return std::string("start"); });

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -141,6 +142,13 @@ void MainForm::changeEvent(QEvent* event) {
 void MainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     ShowLamps();
+}
+
+int MainForm::DisplayFrameMs(double refresh_hz) {
+    if (!(refresh_hz >= 20 && refresh_hz <= 1000)) {
+        return kDisplayFrameMs; // unknown (0), or not a display's
+    }
+    return std::max(1, int(1000 / refresh_hz));
 }
 
 // A stage's keys, clicks and cursor placements leave together when it ends (or yields).

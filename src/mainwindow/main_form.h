@@ -90,6 +90,9 @@ public:
     };
     // About one frame of a 60 Hz display.
     static constexpr int kDisplayFrameMs = 16;
+    // One frame of a display that shows `refresh_hz` frames a second, in whole milliseconds
+    // (rounded down, so that no frame is missed); kDisplayFrameMs for a rate no display has.
+    static int DisplayFrameMs(double refresh_hz);
 
     // The five timers; their design names (objectName) in the same order are TimerMain,
     // TimerMouseKey, Timer1, Timer2 and TimerBD.

@@ -279,6 +279,27 @@ TEST_F(PacedLiveView, NothingIsLitWhileMinimised) {
     EXPECT_EQ(LampColour("LabKS(1)"), kGreen) << "restored without the latest state";
 }
 
+// A frame lasts as long as the display shows one, rounded down so that none is missed.
+TEST(DisplayFrame, FollowsTheRefreshRate) {
+    const struct {
+        double hz;
+        int ms;
+    } cases[] = {{60, 16},
+                 {59.94, 16},
+                 {75, 13},
+                 {144, 6},
+                 {240, 4},
+                 {30, 33},
+                 // A rate Qt does not know, or that no display has.
+                 {0, MainForm::kDisplayFrameMs},
+                 {-60, MainForm::kDisplayFrameMs},
+                 {std::nan(""), MainForm::kDisplayFrameMs},
+                 {1e9, MainForm::kDisplayFrameMs}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(MainForm::DisplayFrameMs(c.hz), c.ms) << c.hz;
+    }
+}
+
 // The inner height sets the drawings' radius on every tick and is kept between ticks: it must
 // follow the surface's size and its border, shown or not.
 TEST(StickPreviewSize, InnerHeightFollowsSizeAndBorder) {
