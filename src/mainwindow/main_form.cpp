@@ -153,11 +153,13 @@ int MainForm::DisplayFrameMs(double refresh_hz) {
 
 // A stage's keys, clicks and cursor placements leave together when it ends (or yields).
 void MainForm::RunMainTick() {
+    // What the tick shows is painted after what it sends has gone out, and a frame that has
+    // passed is painted on this wake-up rather than on one of its own.
+    pacer_->TickStarts();
     {
         const OutputBatch batch(host_, true);
         rest_->RunMain([this] { MainTick(s_, host_, *this); });
     }
-    // A frame that has passed is painted on this wake-up rather than on one of its own.
     pacer_->Ticked();
 }
 

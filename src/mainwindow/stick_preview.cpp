@@ -10,6 +10,8 @@
 #include <QRegion>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace quillom {
 
 namespace {
@@ -65,6 +67,12 @@ bool FramePacer::Due() const {
 void FramePacer::Request(int painter) {
     waiting_[size_t(painter)] = true;
     any_waiting_ = true;
+    if (ticks_running_ == 0) {
+        Schedule();
+    }
+}
+
+void FramePacer::Schedule() {
     if (Due()) {
         Frame();
         return;
@@ -81,8 +89,9 @@ void FramePacer::Request(int painter) {
 }
 
 void FramePacer::Ticked() {
-    if (any_waiting_ && Due()) {
-        Frame();
+    ticks_running_ = std::max(0, ticks_running_ - 1);
+    if (ticks_running_ == 0 && any_waiting_) {
+        Schedule();
     }
 }
 

@@ -55,14 +55,20 @@ public:
 
     // A painter and its number for Request.
     int Add(Paint paint);
-    // Painter `painter` has something new to show: painted now when a frame is due, else
-    // with the next frame.
+    // Painter `painter` has something new to show: painted now when a frame is due (at the
+    // end of the tick within one), else with the next frame.
     void Request(int painter);
-    // A tick ran: a frame that has passed is painted now.
+    // A tick starts: what it asks for is painted once it has ended, after its keys and cursor
+    // placements have gone out.
+    void TickStarts() { ++ticks_running_; }
+    // The tick has ended: what it asked for, or a frame that has passed, is painted now when a
+    // frame is due.
     void Ticked();
 
 private:
     bool Due() const;
+    // Paints what waits now when a frame is due, else sets the wake for the next frame.
+    void Schedule();
     void Frame();
 
     int frame_ms_;
@@ -71,6 +77,7 @@ private:
     std::vector<bool> waiting_;
     bool any_waiting_ = false;
     bool wake_set_ = false;
+    int ticks_running_ = 0;
     std::optional<int64_t> last_frame_ms_;
 };
 

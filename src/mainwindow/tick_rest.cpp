@@ -103,13 +103,15 @@ void TickRest::Wake(bool tick_now) {
         return;
     }
     asleep_ = false;
-    if (pad_wake_ != nullptr) {
-        pad_wake_->SetEnabled(false);
-    }
     main_.SetAsleep(false);
     holds_.SetAsleep(false);
     if (tick_now) {
         main_.Fire();
+    }
+    // After the tick, so that a report's keys go out first (on Windows turning the watch off
+    // costs round trips to the system); unless the tick found nothing and slept again.
+    if (!asleep_ && pad_wake_ != nullptr) {
+        pad_wake_->SetEnabled(false);
     }
 }
 
@@ -121,8 +123,12 @@ void TickRest::PadReported() {
         ++quiet_reports_;
         return;
     }
-    if (pad_wake_ != nullptr) {
-        pad_wake_->SetEnabled(false);
+    if (!asleep_ || ended_) {
+        // Awake (a report during a yield of the tick that woke): the ticks read it anyway.
+        if (pad_wake_ != nullptr) {
+            pad_wake_->SetEnabled(false);
+        }
+        return;
     }
     // The stages stay quiet as they were: should the tick find the same sample (a report of
     // nothing the record shows), the ticks sleep again at once.

@@ -279,6 +279,27 @@ TEST_F(PacedLiveView, NothingIsLitWhileMinimised) {
     EXPECT_EQ(LampColour("LabKS(1)"), kGreen) << "restored without the latest state";
 }
 
+// What a tick asks for is painted once it has ended, after its outputs; at once when a frame is
+// due, else with the next frame.
+TEST(FramePacerTicks, RequestsWithinATickArePaintedWhenItEnds) {
+    SteppedPaintClock clock;
+    FramePacer pacer(MainForm::kDisplayFrameMs, clock, nullptr);
+    int painted = 0;
+    const int painter = pacer.Add([&] { ++painted; });
+    pacer.TickStarts();
+    pacer.Request(painter);
+    EXPECT_EQ(painted, 0) << "within the tick";
+    pacer.Ticked();
+    EXPECT_EQ(painted, 1) << "the tick ended, the first frame is due";
+    pacer.TickStarts();
+    pacer.Request(painter);
+    pacer.Ticked();
+    EXPECT_EQ(painted, 1) << "within the frame";
+    EXPECT_EQ(clock.WakesSet(), 1U) << "the next frame's wake";
+    clock.Advance(MainForm::kDisplayFrameMs + FramePacer::kTickMs);
+    EXPECT_EQ(painted, 2);
+}
+
 // A frame lasts as long as the display shows one, rounded down so that none is missed.
 TEST(DisplayFrame, FollowsTheRefreshRate) {
     const struct {
