@@ -220,11 +220,6 @@ bool LockHeld(const std::string& folder) {
     return held;
 }
 
-bool FolderMissing(const std::string& folder) {
-    struct stat st {};
-    return lstat(folder.c_str(), &st) != 0 && errno == ENOENT;
-}
-
 #elif defined(_WIN32)
 
 bool LockHeld(const std::string& folder) {
@@ -245,39 +240,46 @@ bool LockHeld(const std::string& folder) {
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-bool FolderMissing(const std::string& folder) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, folder.data(), int(folder.size()), nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, folder.data(), int(folder.size()), wide.data(), size);
+#endif
+
+// What a start does with `place` and whether it can then hold the lock, in words; `usable`
+// says whether it can.
+std::string InstancePlaceNote(const InstancePlace& place, bool& usable) {
+    // Judged as a start judges it, once it has done to the place what it does first.
+    const PlaceMend mend = PlannedMend(place);
+    const std::string problem = InstancePlaceProblem(place.folder, mend);
+    usable = problem.empty();
+    const std::string folder = Printable(place.folder);
+    std::string note;
+    switch (mend) {
+    case PlaceMend::kNone:
+        return usable ? "usable" : "not used: " + Printable(problem);
+    case PlaceMend::kMake:
+        note = "not there yet: a start makes it, for this user alone";
+        break;
+    case PlaceMend::kReplaceLink:
+        note = folder + " is a link: a start puts a folder for this user alone in its place";
+        break;
+    case PlaceMend::kNarrow:
+        note = folder + " is open to other users; a start first narrows it to this user";
+        break;
     }
-    return GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
+    return usable ? note : note + "; even so it is not used: " + Printable(problem);
 }
 
-#endif
+} // namespace
 
 void PrintInstance(const std::vector<InstancePlace>& places, std::ostream& out) {
     std::string holder;
     bool candidate = false;
     for (const InstancePlace& place : places) {
-        std::string note;
-        const std::string problem = PrivateFolderProblem(place.folder);
-        if (place.ours && FolderMissing(place.folder)) {
-            note = "not there yet: a start makes it, for this user alone";
-        } else if (!problem.empty() && place.ours) {
-            note = Printable(problem) + "; a start first narrows it to this user";
-        } else if (!problem.empty()) {
-            note = "not used: " + Printable(problem);
-        } else {
-            note = "usable";
-        }
-        if (place.ours || problem.empty()) {
-            if (!candidate) {
-                note += ", the first a start tries";
-            }
+        bool usable = false;
+        std::string note = InstancePlaceNote(place, usable);
+        if (usable && !candidate) {
+            note += ", the first a start tries";
             candidate = true;
         }
-        if (holder.empty() && !FolderMissing(place.folder) && LockHeld(place.folder)) {
+        if (holder.empty() && LockHeld(place.folder)) {
             holder = place.folder;
         }
         out << "runtime folder: " << Printable(place.folder) << " (" << note << ")\n";
@@ -294,8 +296,6 @@ void PrintInstance(const std::vector<InstancePlace>& places, std::ostream& out) 
         out << "single instance: no Quillom is running\n";
     }
 }
-
-} // namespace
 
 std::string RestWakeOnLinux(const std::string& node, const std::string& beside, bool readable) {
     if (node.empty()) {

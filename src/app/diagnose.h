@@ -29,6 +29,10 @@ struct DiagnoseSetup {
 // Prints the diagnostics to `out`, one fact a line. Returns the exit status (0).
 int PrintDiagnostics(const DiagnoseSetup& setup, std::ostream& out);
 
+// The lines on the single-instance lock: each of `places` as a start would judge it, then
+// whether a Quillom holds the lock in one of them.
+void PrintInstance(const std::vector<InstancePlace>& places, std::ostream& out);
+
 // The running program's diagnostics: `program` started again with --diagnose and `arguments`,
 // so that its look at the pads does not touch the running program's own (SDL's list of pads and
 // its events are the process's); `done` gets what it printed, or why it could not run, once it

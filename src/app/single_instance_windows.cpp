@@ -74,6 +74,14 @@ std::string PrivateFolderProblem(const std::string& folder) {
     return {};
 }
 
+PlaceMend PlannedMend(const InstancePlace&) {
+    return PlaceMend::kNone;
+}
+
+std::string InstancePlaceProblem(const std::string& folder, PlaceMend) {
+    return PrivateFolderProblem(folder);
+}
+
 FirstInstance::FirstInstance(intptr_t lock, int listen_fd, int events, int timer,
                              std::string socket_path)
     : lock_(lock), listen_fd_(listen_fd), events_(events), timer_(timer),
@@ -104,11 +112,11 @@ InstanceClaim ClaimInstance(const std::vector<InstancePlace>& places,
     InstanceClaim claim;
     // The first place that can hold the lock holds it.
     const auto usable = std::find_if(places.begin(), places.end(), [](const InstancePlace& place) {
-        return PrivateFolderProblem(place.folder).empty();
+        return InstancePlaceProblem(place.folder).empty();
     });
     if (usable == places.end()) {
         for (const InstancePlace& place : places) {
-            claim.text += (claim.text.empty() ? "" : "; ") + PrivateFolderProblem(place.folder);
+            claim.text += (claim.text.empty() ? "" : "; ") + InstancePlaceProblem(place.folder);
         }
         if (places.empty()) {
             claim.text = "no folder for the lock";
