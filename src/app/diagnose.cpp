@@ -29,7 +29,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
-#include "host/linux/pad_event_node.h"
+#include "host/linux/pad_wake_nodes.h"
 #endif
 
 // Last: windows.h defines macros (Yield, among others) that would rename the program's own.
@@ -163,11 +163,15 @@ void PrintPads(const PlatformHostOptions& options, std::ostream& out) {
         out << "  GUID: " << pad.guid << '\n';
         out << "  device node: " << (pad.node.empty() ? "none" : Printable(pad.node)) << '\n';
 #if defined(__linux__)
-        const std::string beside =
-            pad.node.starts_with("/dev/hidraw") ? PadEventNodeBesideHidraw(pad.node) : "";
-        const std::string& waited = beside.empty() ? pad.node : beside;
-        const bool readable = !waited.empty() && ::access(waited.c_str(), R_OK) == 0;
-        out << "  at rest: " << RestWakeOnLinux(pad.node, beside, readable) << '\n';
+        // The node the host would wait on, opened as the host opens it.
+        PadWakeNode waited;
+        if (!pad.node.empty()) {
+            waited = OpenPadWakeNode(pad.node);
+            if (waited.fd >= 0) {
+                ::close(waited.fd);
+            }
+        }
+        out << "  at rest: " << RestWakeOnLinux(pad.node, waited.beside, waited.path) << '\n';
 #else
         out << "  at rest: the pads' raw input reports wake the program, which then reads the "
                "pad for a second before it may sleep\n";
@@ -297,25 +301,34 @@ void PrintInstance(const std::vector<InstancePlace>& places, std::ostream& out) 
     }
 }
 
-std::string RestWakeOnLinux(const std::string& node, const std::string& beside, bool readable) {
+#if defined(__linux__)
+
+std::string RestWakeOnLinux(const std::string& node, const std::string& beside,
+                            const std::string& waited) {
     if (node.empty()) {
         return "no device node: the pad is polled every 5 ms";
     }
-    const std::string& waited = beside.empty() ? node : beside;
-    if (!readable) {
-        return "its node " + Printable(waited) +
+    if (waited.empty()) {
+        return (beside.empty() ? "its node " + Printable(node)
+                               : "its nodes " + Printable(beside) + " and " + Printable(node)) +
                " cannot be opened by this user: the pad is polled every 5 ms";
     }
-    if (!beside.empty()) {
+    if (!beside.empty() && waited == beside) {
         return "sleeps on " + Printable(beside) + ", the evdev node of the same device: only " +
                "changes the kernel's driver passes on wake it";
     }
-    if (node.starts_with("/dev/hidraw")) {
-        return "sleeps on " + Printable(node) + " (hidraw, no kernel driver beside it): every " +
-               "report wakes it, for one read of the pad";
+    if (waited.starts_with("/dev/hidraw")) {
+        const std::string why = beside.empty()
+                                    ? "no kernel driver beside it"
+                                    : "the evdev node of the same device, " + Printable(beside) +
+                                          ", cannot be opened by this user";
+        return "sleeps on " + Printable(waited) + " (hidraw, " + why + "): every report wakes " +
+               "it, for one read of the pad";
     }
-    return "sleeps on " + Printable(node) + ": only changes the kernel passes on wake it";
+    return "sleeps on " + Printable(waited) + ": only changes the kernel passes on wake it";
 }
+
+#endif
 
 void DiagnoseBeside(const std::string& program, const std::vector<std::string>& arguments,
                     std::function<void(const std::string& text)> done) {

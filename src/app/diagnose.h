@@ -40,10 +40,13 @@ void PrintInstance(const std::vector<InstancePlace>& places, std::ostream& out);
 void DiagnoseBeside(const std::string& program, const std::vector<std::string>& arguments,
                     std::function<void(const std::string& text)> done);
 
+#if defined(__linux__)
 // What wakes the program at rest for a pad read from device node `node` (empty: none), when
-// `beside` is the evdev node found next to a hidraw node (empty: none) and `readable` says
-// whether the node that would be waited on can be opened by the user. Linux's cases; the text
-// the diagnostics print.
-std::string RestWakeOnLinux(const std::string& node, const std::string& beside, bool readable);
+// `beside` is the evdev node found next to a hidraw node (empty: none) and `waited` the node
+// the host opens to wait on (empty: none opens), as OpenPadWakeNode chooses them. The text the
+// diagnostics print.
+std::string RestWakeOnLinux(const std::string& node, const std::string& beside,
+                            const std::string& waited);
+#endif
 
 } // namespace quillom

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The diagnostics' parts that need no machine of their own: what wakes the program at rest for
-// each kind of pad node, the single-instance lock's places as a start judges them, and the
+// each node the host may wait on, the single-instance lock's places as a start judges them, and the
 // running program's copy made by the program started again beside it.
 #include <gtest/gtest.h>
 
@@ -26,28 +26,33 @@ namespace {
 TEST(RestWake, EachKindOfNodeSaysWhatWakesTheProgram) {
     const struct {
         const char* node;
-        const char* beside;
-        bool readable;
+        const char* beside; // the evdev node beside a hidraw one
+        const char* waited; // the node the host opens to wait on
         const char* text;
     } kCases[] = {
-        {"", "", false, "no device node: the pad is polled every 5 ms"},
-        {"/dev/input/event7", "", true,
+        {"", "", "", "no device node: the pad is polled every 5 ms"},
+        {"/dev/input/event7", "", "/dev/input/event7",
          "sleeps on /dev/input/event7: only changes the kernel passes on wake it"},
-        {"/dev/input/event7", "", false,
+        {"/dev/input/event7", "", "",
          "its node /dev/input/event7 cannot be opened by this user: the pad is polled every 5 ms"},
-        {"/dev/hidraw3", "/dev/input/event9", true,
+        {"/dev/hidraw3", "/dev/input/event9", "/dev/input/event9",
          "sleeps on /dev/input/event9, the evdev node of the same device: only changes the "
          "kernel's driver passes on wake it"},
-        {"/dev/hidraw3", "/dev/input/event9", false,
-         "its node /dev/input/event9 cannot be opened by this user: the pad is polled every 5 ms"},
-        {"/dev/hidraw3", "", true,
+        // The host falls back to the hidraw node, which wakes it on every report.
+        {"/dev/hidraw3", "/dev/input/event9", "/dev/hidraw3",
+         "sleeps on /dev/hidraw3 (hidraw, the evdev node of the same device, /dev/input/event9, "
+         "cannot be opened by this user): every report wakes it, for one read of the pad"},
+        {"/dev/hidraw3", "/dev/input/event9", "",
+         "its nodes /dev/input/event9 and /dev/hidraw3 cannot be opened by this user: the pad is "
+         "polled every 5 ms"},
+        {"/dev/hidraw3", "", "/dev/hidraw3",
          "sleeps on /dev/hidraw3 (hidraw, no kernel driver beside it): every report wakes it, "
          "for one read of the pad"},
-        {"/dev/input/ev\x1b[2J", "", true,
+        {"/dev/input/ev\x1b[2J", "", "/dev/input/ev\x1b[2J",
          "sleeps on /dev/input/ev\\x1b[2J: only changes the kernel passes on wake it"},
     };
     for (const auto& c : kCases) {
-        EXPECT_EQ(RestWakeOnLinux(c.node, c.beside, c.readable), c.text) << c.node;
+        EXPECT_EQ(RestWakeOnLinux(c.node, c.beside, c.waited), c.text) << c.node << " " << c.waited;
     }
 }
 
