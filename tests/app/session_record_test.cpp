@@ -304,7 +304,10 @@ TEST_F(SessionRecord, ACutTraceReplaysToItsEndAndADifferenceIsNamed) {
     const std::vector<std::string> sent_while_running = sent;
     program.reset(); // killed: no close, no saved profile
 
-    for (const size_t cut : {whole.size() / 3, whole.size() / 2 + 3, whole.size()}) {
+    // Anywhere, the middle of a line the session sent included.
+    const size_t in_sent = whole.find("\nsent key 49 up\n");
+    ASSERT_NE(in_sent, std::string::npos) << whole;
+    for (const size_t cut : {whole.size() / 3, whole.size() / 2 + 3, in_sent + 8, whole.size()}) {
         SCOPED_TRACE("cut at byte " + std::to_string(cut) + " of " + std::to_string(whole.size()));
         const fs::path part = fs::path(dir.path().toStdString()) / "part.trace";
         WriteAll(part, whole.substr(0, cut));

@@ -271,7 +271,11 @@ void TraceRunner::ExpectNothingMore() {
 }
 
 int TraceRunner::FinishSession(std::ostream& err) {
-    ExpectNothingMore();
+    // A last line cut short may be one of what the last command sent: what the replay sent
+    // from there on has nothing left in the trace to compare with.
+    if (!cut_in_sent_) {
+        ExpectNothingMore();
+    }
     // The profile the replay left, as print-file shows it, beside the one the session saved.
     const std::vector<std::string> listing = FileListing();
     std::vector<std::string> replayed_profile;
@@ -351,6 +355,7 @@ bool TraceRunner::Step() {
     // The last line of a session that was killed may be cut short: it is not replayed.
     if (session_ && trace_->eof()) {
         cut_line_ = line;
+        cut_in_sent_ = std::string_view("sent ").starts_with(std::string_view(text).substr(0, 5));
         return false;
     }
     if (line == 1 && text.starts_with("\xEF\xBB\xBF")) {
