@@ -31,7 +31,7 @@ namespace quillom {
 
 namespace {
 
-constexpr int64_t kQuietTicksWrittenMs = 1000;
+constexpr int64_t kQuietWrittenMs = 1000;
 
 constexpr std::string_view kTimerCommands[] = {"tick", "holds", "timer1", "timer2", "timerbd"};
 
@@ -264,35 +264,20 @@ void SessionRecorder::End() {
     // Written when its question was asked: what it sent after the answer follows.
     if (running_.empty() && written_at_question_) {
         written_at_question_ = false;
-        FlushQuietTicks();
-        file_->Write(outputs_);
-        outputs_.clear();
+        file_->Write(TakeQuiet() + std::exchange(outputs_, {}));
         return;
     }
     const int64_t at = clock_() - origin_ms_;
-    // A pad at rest without a node to sleep on is polled 200 times a second: a run of such
-    // ticks costs the trace a line, and the file one write a second.
-    if (done == "tick" && !InputsPending() && yields_.empty() && outputs_.empty()) {
-        if (quiet_ticks_ == 0) {
-            quiet_from_ms_ = at;
-        }
-        ++quiet_ticks_;
-        if (at - quiet_from_ms_ >= kQuietTicksWrittenMs) {
-            FlushQuietTicks();
-        }
+    if (IsTimer(done) && !InputsPending() && yields_.empty() && outputs_.empty()) {
+        NoteQuiet(done, at);
         return;
     }
-    FlushQuietTicks();
-    std::string text = TakeInputs();
-    if (at != last_at_) {
-        text += "at " + std::to_string(at) + "\n";
-        last_at_ = at;
-    }
-    text += yields_;
-    yields_.clear();
+    std::string text = TakeQuiet();
+    text += TakeInputs();
+    text += AtLine(at);
+    text += std::exchange(yields_, {});
     text += done + "\n";
-    text += outputs_;
-    outputs_.clear();
+    text += std::exchange(outputs_, {});
     file_->Write(text);
 }
 
@@ -305,16 +290,11 @@ void SessionRecorder::Told(const std::string& kind, const std::string& text) {
     // The close's question runs an event loop of its own until it is answered, in which the
     // timers go on: the close is written now, what runs meanwhile after it, then the answer.
     if (kind == "ask" && running_.size() == 1 && base_depth_ == 0) {
-        FlushQuietTicks();
-        std::string written = TakeInputs();
-        const int64_t at = clock_() - origin_ms_;
-        if (at != last_at_) {
-            written += "at " + std::to_string(at) + "\n";
-            last_at_ = at;
-        }
-        written += yields_ + running_.front() + "\n" + outputs_;
-        yields_.clear();
-        outputs_.clear();
+        std::string written = TakeQuiet();
+        written += TakeInputs();
+        written += AtLine(clock_() - origin_ms_);
+        written += std::exchange(yields_, {}) + running_.front() + "\n";
+        written += std::exchange(outputs_, {});
         file_->Write(written);
         written_at_question_ = true;
         base_depth_ = 1;
@@ -330,8 +310,7 @@ void SessionRecorder::Answered(bool yes) {
         return;
     }
     base_depth_ = 0;
-    FlushQuietTicks();
-    file_->Write(yes ? "answered yes\n" : "answered no\n");
+    file_->Write(TakeQuiet() + (yes ? "answered yes\n" : "answered no\n"));
 }
 
 bool SessionRecorder::InputsPending() const {
@@ -396,25 +375,53 @@ void SessionRecorder::Output(const std::string& line) {
     }
 }
 
-void SessionRecorder::FlushQuietTicks() {
+std::string SessionRecorder::AtLine(int64_t at) {
+    if (at == last_at_) {
+        return {};
+    }
+    last_at_ = at;
+    return "at " + std::to_string(at) + "\n";
+}
+
+void SessionRecorder::NoteQuiet(const std::string& command, int64_t at) {
+    if (quiet_.empty() && quiet_ticks_ == 0) {
+        quiet_from_ms_ = at;
+    }
+    if (command == "tick") {
+        if (quiet_ticks_ == 0) {
+            quiet_ticks_from_ms_ = at;
+        }
+        ++quiet_ticks_;
+    } else {
+        EndQuietTicks();
+        quiet_ += AtLine(at) + command + "\n";
+    }
+    if (at - quiet_from_ms_ >= kQuietWrittenMs) {
+        file_->Write(TakeQuiet());
+    }
+}
+
+void SessionRecorder::EndQuietTicks() {
     if (quiet_ticks_ == 0) {
         return;
     }
-    std::string text;
-    if (quiet_from_ms_ != last_at_) {
-        text += "at " + std::to_string(quiet_from_ms_) + "\n";
-        last_at_ = quiet_from_ms_;
-    }
-    text += quiet_ticks_ == 1 ? "tick\n" : "tick " + std::to_string(quiet_ticks_) + "\n";
+    quiet_ += AtLine(quiet_ticks_from_ms_);
+    quiet_ += quiet_ticks_ == 1 ? "tick\n" : "tick " + std::to_string(quiet_ticks_) + "\n";
     quiet_ticks_ = 0;
-    file_->Write(text);
+}
+
+std::string SessionRecorder::TakeQuiet() {
+    EndQuietTicks();
+    return std::exchange(quiet_, {});
 }
 
 void SessionRecorder::Flush() {
-    FlushQuietTicks();
-    if (running_.empty() && !outputs_.empty()) {
-        file_->Write(outputs_);
-        outputs_.clear();
+    std::string text = TakeQuiet();
+    if (running_.empty()) {
+        text += std::exchange(outputs_, {});
+    }
+    if (!text.empty()) {
+        file_->Write(text);
     }
 }
 
