@@ -34,7 +34,7 @@
 
 // Last: windows.h defines macros (Yield, among others) that would rename the program's own.
 #if defined(_WIN32)
-#include "host/windows/windows_api.h"
+#include "host/windows/wide_text.h"
 #endif
 
 namespace quillom {
@@ -227,12 +227,7 @@ bool LockHeld(const std::string& folder) {
 #elif defined(_WIN32)
 
 bool LockHeld(const std::string& folder) {
-    const std::string path = folder + "\\quillom.lock";
-    const int size = MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), size);
-    }
+    const std::wstring wide = WideFromUtf8(folder + "\\quillom.lock");
     // The holder's file goes with its last handle: while it is there, a Quillom holds it.
     const HANDLE file =
         CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -14,7 +14,7 @@
 
 // Last: windows.h defines macros (Yield, among others) that would rename the program's own.
 #if defined(_WIN32)
-#include "host/windows/windows_api.h"
+#include "host/windows/wide_text.h"
 #else
 #include <cerrno>
 #include <cstring>
@@ -110,11 +110,7 @@ std::string ProfileCommands(const std::string& bytes) {
 #if defined(_WIN32)
 
 std::unique_ptr<TraceFile> TraceFile::Create(const std::string& path, std::string& error) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), size);
-    }
+    const std::wstring wide = WideFromUtf8(path);
     // A link at the name is opened as itself, not followed, and then refused.
     const HANDLE file =
         CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
