@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -191,8 +190,7 @@ void PrintProfile(const ProfileLocation& profile, const std::string& error, std:
     }
     MapperState scratch;
     RestoreDefaults(scratch);
-    const std::u8string path(profile.path.begin(), profile.path.end());
-    switch (LoadSettings(std::filesystem::path(path), scratch)) {
+    switch (LoadSettings(PathFromUtf8(profile.path), scratch)) {
     case LoadResult::kNoFile:
         out << "profile reads: no file yet (the default profile; the first save makes it)\n";
         break;
