@@ -50,18 +50,6 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-// `text` split at its line ends, as the replay prints it one line at a time.
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string_view::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        lines.emplace_back(text.substr(start, end - start));
-    }
-    lines.emplace_back(text.substr(start));
-    return lines;
-}
-
 std::string ReadBytes(const std::filesystem::path& path, bool& found) {
     std::ifstream in(path, std::ios::binary);
     found = bool(in);
@@ -230,7 +218,7 @@ void SessionRecorder::Close(const std::filesystem::path& profile) {
     Flush();
     std::string text;
     for (const std::string& entry : ProfileFileListing(profile)) {
-        for (const std::string& line : Lines(entry)) {
+        for (const std::string& line : SplitLines(entry)) {
             text += "saved " + line + "\n";
         }
     }
@@ -278,7 +266,7 @@ void SessionRecorder::End() {
 }
 
 void SessionRecorder::Told(const std::string& kind, const std::string& text) {
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = SplitLines(text);
     Output(kind + " " + lines.front());
     for (size_t i = 1; i < lines.size(); ++i) {
         Output(lines[i]);

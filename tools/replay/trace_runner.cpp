@@ -121,16 +121,6 @@ std::string ColourText(const QColor& c) {
            std::to_string(c.blue());
 }
 
-// `text` split at its line ends, appended line by line to `lines`.
-template <typename Lines> void AppendLines(const std::string& text, Lines& lines) {
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    lines.push_back(text.substr(start));
-}
-
 // A command queued by `yield`, waiting among the window's events.
 class QueuedCommand final : public QEvent {
 public:
@@ -225,7 +215,9 @@ void TraceRunner::Emit(const std::string& line) {
     out_ << line << '\n';
     if (session_) {
         // A message's text may hold line ends: the session's lines are compared one by one.
-        AppendLines(line, replayed_);
+        for (std::string& part : SplitLines(line)) {
+            replayed_.push_back(std::move(part));
+        }
     }
 }
 
@@ -281,7 +273,9 @@ int TraceRunner::FinishSession(std::ostream& err) {
     std::vector<std::string> replayed_profile;
     for (const std::string& entry : listing) {
         out_ << entry << '\n';
-        AppendLines(entry, replayed_profile);
+        for (std::string& part : SplitLines(entry)) {
+            replayed_profile.push_back(std::move(part));
+        }
     }
     // As the trace's own lines lose theirs.
     for (std::string& line : replayed_profile) {
