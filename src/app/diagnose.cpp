@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -29,12 +28,12 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
-#include "host/linux/pad_event_node.h"
+#include "host/linux/pad_wake_nodes.h"
 #endif
 
 // Last: windows.h defines macros (Yield, among others) that would rename the program's own.
 #if defined(_WIN32)
-#include "host/windows/windows_api.h"
+#include "host/windows/wide_text.h"
 #endif
 
 namespace quillom {
@@ -163,11 +162,15 @@ void PrintPads(const PlatformHostOptions& options, std::ostream& out) {
         out << "  GUID: " << pad.guid << '\n';
         out << "  device node: " << (pad.node.empty() ? "none" : Printable(pad.node)) << '\n';
 #if defined(__linux__)
-        const std::string beside =
-            pad.node.starts_with("/dev/hidraw") ? PadEventNodeBesideHidraw(pad.node) : "";
-        const std::string& waited = beside.empty() ? pad.node : beside;
-        const bool readable = !waited.empty() && ::access(waited.c_str(), R_OK) == 0;
-        out << "  at rest: " << RestWakeOnLinux(pad.node, beside, readable) << '\n';
+        // The node the host would wait on, opened as the host opens it.
+        PadWakeNode waited;
+        if (!pad.node.empty()) {
+            waited = OpenPadWakeNode(pad.node);
+            if (waited.fd >= 0) {
+                ::close(waited.fd);
+            }
+        }
+        out << "  at rest: " << RestWakeOnLinux(pad.node, waited.beside, waited.path) << '\n';
 #else
         out << "  at rest: the pads' raw input reports wake the program, which then reads the "
                "pad for a second before it may sleep\n";
@@ -187,8 +190,7 @@ void PrintProfile(const ProfileLocation& profile, const std::string& error, std:
     }
     MapperState scratch;
     RestoreDefaults(scratch);
-    const std::u8string path(profile.path.begin(), profile.path.end());
-    switch (LoadSettings(std::filesystem::path(path), scratch)) {
+    switch (LoadSettings(PathFromUtf8(profile.path), scratch)) {
     case LoadResult::kNoFile:
         out << "profile reads: no file yet (the default profile; the first save makes it)\n";
         break;
@@ -220,20 +222,10 @@ bool LockHeld(const std::string& folder) {
     return held;
 }
 
-bool FolderMissing(const std::string& folder) {
-    struct stat st {};
-    return lstat(folder.c_str(), &st) != 0 && errno == ENOENT;
-}
-
 #elif defined(_WIN32)
 
 bool LockHeld(const std::string& folder) {
-    const std::string path = folder + "\\quillom.lock";
-    const int size = MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), size);
-    }
+    const std::wstring wide = WideFromUtf8(folder + "\\quillom.lock");
     // The holder's file goes with its last handle: while it is there, a Quillom holds it.
     const HANDLE file =
         CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -245,39 +237,46 @@ bool LockHeld(const std::string& folder) {
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-bool FolderMissing(const std::string& folder) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, folder.data(), int(folder.size()), nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, folder.data(), int(folder.size()), wide.data(), size);
+#endif
+
+// What a start does with `place` and whether it can then hold the lock, in words; `usable`
+// says whether it can.
+std::string InstancePlaceNote(const InstancePlace& place, bool& usable) {
+    // Judged as a start judges it, once it has done to the place what it does first.
+    const PlaceMend mend = PlannedMend(place);
+    const std::string problem = InstancePlaceProblem(place.folder, mend);
+    usable = problem.empty();
+    const std::string folder = Printable(place.folder);
+    std::string note;
+    switch (mend) {
+    case PlaceMend::kNone:
+        return usable ? "usable" : "not used: " + Printable(problem);
+    case PlaceMend::kMake:
+        note = "not there yet: a start makes it, for this user alone";
+        break;
+    case PlaceMend::kReplaceLink:
+        note = folder + " is a link: a start puts a folder for this user alone in its place";
+        break;
+    case PlaceMend::kNarrow:
+        note = folder + " is open to other users; a start first narrows it to this user";
+        break;
     }
-    return GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
+    return usable ? note : note + "; even so it is not used: " + Printable(problem);
 }
 
-#endif
+} // namespace
 
 void PrintInstance(const std::vector<InstancePlace>& places, std::ostream& out) {
     std::string holder;
     bool candidate = false;
     for (const InstancePlace& place : places) {
-        std::string note;
-        const std::string problem = PrivateFolderProblem(place.folder);
-        if (place.ours && FolderMissing(place.folder)) {
-            note = "not there yet: a start makes it, for this user alone";
-        } else if (!problem.empty() && place.ours) {
-            note = Printable(problem) + "; a start first narrows it to this user";
-        } else if (!problem.empty()) {
-            note = "not used: " + Printable(problem);
-        } else {
-            note = "usable";
-        }
-        if (place.ours || problem.empty()) {
-            if (!candidate) {
-                note += ", the first a start tries";
-            }
+        bool usable = false;
+        std::string note = InstancePlaceNote(place, usable);
+        if (usable && !candidate) {
+            note += ", the first a start tries";
             candidate = true;
         }
-        if (holder.empty() && !FolderMissing(place.folder) && LockHeld(place.folder)) {
+        if (holder.empty() && LockHeld(place.folder)) {
             holder = place.folder;
         }
         out << "runtime folder: " << Printable(place.folder) << " (" << note << ")\n";
@@ -295,27 +294,34 @@ void PrintInstance(const std::vector<InstancePlace>& places, std::ostream& out) 
     }
 }
 
-} // namespace
+#if defined(__linux__)
 
-std::string RestWakeOnLinux(const std::string& node, const std::string& beside, bool readable) {
+std::string RestWakeOnLinux(const std::string& node, const std::string& beside,
+                            const std::string& waited) {
     if (node.empty()) {
         return "no device node: the pad is polled every 5 ms";
     }
-    const std::string& waited = beside.empty() ? node : beside;
-    if (!readable) {
-        return "its node " + Printable(waited) +
+    if (waited.empty()) {
+        return (beside.empty() ? "its node " + Printable(node)
+                               : "its nodes " + Printable(beside) + " and " + Printable(node)) +
                " cannot be opened by this user: the pad is polled every 5 ms";
     }
-    if (!beside.empty()) {
+    if (!beside.empty() && waited == beside) {
         return "sleeps on " + Printable(beside) + ", the evdev node of the same device: only " +
                "changes the kernel's driver passes on wake it";
     }
-    if (node.starts_with("/dev/hidraw")) {
-        return "sleeps on " + Printable(node) + " (hidraw, no kernel driver beside it): every " +
-               "report wakes it, for one read of the pad";
+    if (waited.starts_with("/dev/hidraw")) {
+        const std::string why = beside.empty()
+                                    ? "no kernel driver beside it"
+                                    : "the evdev node of the same device, " + Printable(beside) +
+                                          ", cannot be opened by this user";
+        return "sleeps on " + Printable(waited) + " (hidraw, " + why + "): every report wakes " +
+               "it, for one read of the pad";
     }
-    return "sleeps on " + Printable(node) + ": only changes the kernel passes on wake it";
+    return "sleeps on " + Printable(waited) + ": only changes the kernel passes on wake it";
 }
+
+#endif
 
 void DiagnoseBeside(const std::string& program, const std::vector<std::string>& arguments,
                     std::function<void(const std::string& text)> done) {

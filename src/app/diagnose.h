@@ -29,6 +29,10 @@ struct DiagnoseSetup {
 // Prints the diagnostics to `out`, one fact a line. Returns the exit status (0).
 int PrintDiagnostics(const DiagnoseSetup& setup, std::ostream& out);
 
+// The lines on the single-instance lock: each of `places` as a start would judge it, then
+// whether a Quillom holds the lock in one of them.
+void PrintInstance(const std::vector<InstancePlace>& places, std::ostream& out);
+
 // The running program's diagnostics: `program` started again with --diagnose and `arguments`,
 // so that its look at the pads does not touch the running program's own (SDL's list of pads and
 // its events are the process's); `done` gets what it printed, or why it could not run, once it
@@ -36,10 +40,13 @@ int PrintDiagnostics(const DiagnoseSetup& setup, std::ostream& out);
 void DiagnoseBeside(const std::string& program, const std::vector<std::string>& arguments,
                     std::function<void(const std::string& text)> done);
 
+#if defined(__linux__)
 // What wakes the program at rest for a pad read from device node `node` (empty: none), when
-// `beside` is the evdev node found next to a hidraw node (empty: none) and `readable` says
-// whether the node that would be waited on can be opened by the user. Linux's cases; the text
-// the diagnostics print.
-std::string RestWakeOnLinux(const std::string& node, const std::string& beside, bool readable);
+// `beside` is the evdev node found next to a hidraw node (empty: none) and `waited` the node
+// the host opens to wait on (empty: none opens), as OpenPadWakeNode chooses them. The text the
+// diagnostics print.
+std::string RestWakeOnLinux(const std::string& node, const std::string& beside,
+                            const std::string& waited);
+#endif
 
 } // namespace quillom

@@ -260,15 +260,13 @@ int main(int argc, char** argv) {
         std::cerr << problem << std::endl;
         return 2;
     }
-    const std::filesystem::path profile_path(
-        std::u8string(profile.path.begin(), profile.path.end()));
+    const std::filesystem::path profile_path = PathFromUtf8(profile.path);
     // --record: the session passes through the recorder on its way to the platform.
     std::unique_ptr<SessionRecorder> recorder;
     if (!command.record.empty()) {
         // Made anew, the trace would empty the profile before it was read, and the session's
         // save would then write over the trace.
-        const std::filesystem::path record_path(
-            std::u8string(command.record.begin(), command.record.end()));
+        const std::filesystem::path record_path = PathFromUtf8(command.record);
         std::error_code record_error;
         std::error_code profile_error;
         std::error_code same_error;

@@ -59,10 +59,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path PathFromUtf8(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
 std::string Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
@@ -164,6 +160,10 @@ std::string PathProblem(const fs::path& path, bool create_folder) {
 }
 
 } // namespace
+
+std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 std::string ProfileLocationProblem(const ProfileLocation& where) {
     const std::string problem = PathProblem(PathFromUtf8(where.path), where.create_folder);

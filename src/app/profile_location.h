@@ -3,6 +3,7 @@
 // configuration folder. No Qt, so the choice is tested on its own.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ struct ProfileLocation {
     // Named on the command line (--profile): the window says which file it is.
     bool chosen = false;
 };
+
+// UTF-8 text as a path. On Windows a plain std::string would pass through the ANSI code page;
+// so a folder named in any script (a player's "D:\游戏\...") keeps its name there too.
+std::filesystem::path PathFromUtf8(std::string_view text);
 
 // The choice itself, from plain values. `exe_folder` is the executable's folder and
 // `exe_folder_writable` whether files can be made in it; `xdg_config_home` and `home` are the

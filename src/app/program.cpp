@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QString>
 
-#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -34,13 +33,6 @@
 namespace quillom {
 
 namespace {
-
-// The folder is joined as UTF-8 text and handed over as UTF-8, so a folder named in any script
-// (a player's "D:\游戏\...") keeps its name on Windows too, where a plain std::string would
-// pass through the ANSI code page.
-std::filesystem::path PathFromUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 // No side windows, and a web panel that fails to load as a recorded session's did.
 class RefusedPanel final : public SideWindows {

@@ -14,7 +14,7 @@
 
 // Last: windows.h defines macros (Yield, among others) that would rename the program's own.
 #if defined(_WIN32)
-#include "host/windows/windows_api.h"
+#include "host/windows/wide_text.h"
 #else
 #include <cerrno>
 #include <cstring>
@@ -31,7 +31,7 @@ namespace quillom {
 
 namespace {
 
-constexpr int64_t kQuietTicksWrittenMs = 1000;
+constexpr int64_t kQuietWrittenMs = 1000;
 
 constexpr std::string_view kTimerCommands[] = {"tick", "holds", "timer1", "timer2", "timerbd"};
 
@@ -48,18 +48,6 @@ std::string OneLine(std::string text) {
         }
     }
     return text;
-}
-
-// `text` split at its line ends, as the replay prints it one line at a time.
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string_view::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        lines.emplace_back(text.substr(start, end - start));
-    }
-    lines.emplace_back(text.substr(start));
-    return lines;
 }
 
 std::string ReadBytes(const std::filesystem::path& path, bool& found) {
@@ -110,11 +98,7 @@ std::string ProfileCommands(const std::string& bytes) {
 #if defined(_WIN32)
 
 std::unique_ptr<TraceFile> TraceFile::Create(const std::string& path, std::string& error) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), size);
-    }
+    const std::wstring wide = WideFromUtf8(path);
     // A link at the name is opened as itself, not followed, and then refused.
     const HANDLE file =
         CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
@@ -234,7 +218,7 @@ void SessionRecorder::Close(const std::filesystem::path& profile) {
     Flush();
     std::string text;
     for (const std::string& entry : ProfileFileListing(profile)) {
-        for (const std::string& line : Lines(entry)) {
+        for (const std::string& line : SplitLines(entry)) {
             text += "saved " + line + "\n";
         }
     }
@@ -264,40 +248,25 @@ void SessionRecorder::End() {
     // Written when its question was asked: what it sent after the answer follows.
     if (running_.empty() && written_at_question_) {
         written_at_question_ = false;
-        FlushQuietTicks();
-        file_->Write(outputs_);
-        outputs_.clear();
+        file_->Write(TakeQuiet() + std::exchange(outputs_, {}));
         return;
     }
     const int64_t at = clock_() - origin_ms_;
-    // A pad at rest without a node to sleep on is polled 200 times a second: a run of such
-    // ticks costs the trace a line, and the file one write a second.
-    if (done == "tick" && !InputsPending() && yields_.empty() && outputs_.empty()) {
-        if (quiet_ticks_ == 0) {
-            quiet_from_ms_ = at;
-        }
-        ++quiet_ticks_;
-        if (at - quiet_from_ms_ >= kQuietTicksWrittenMs) {
-            FlushQuietTicks();
-        }
+    if (IsTimer(done) && !InputsPending() && yields_.empty() && outputs_.empty()) {
+        NoteQuiet(done, at);
         return;
     }
-    FlushQuietTicks();
-    std::string text = TakeInputs();
-    if (at != last_at_) {
-        text += "at " + std::to_string(at) + "\n";
-        last_at_ = at;
-    }
-    text += yields_;
-    yields_.clear();
+    std::string text = TakeQuiet();
+    text += TakeInputs();
+    text += AtLine(at);
+    text += std::exchange(yields_, {});
     text += done + "\n";
-    text += outputs_;
-    outputs_.clear();
+    text += std::exchange(outputs_, {});
     file_->Write(text);
 }
 
 void SessionRecorder::Told(const std::string& kind, const std::string& text) {
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = SplitLines(text);
     Output(kind + " " + lines.front());
     for (size_t i = 1; i < lines.size(); ++i) {
         Output(lines[i]);
@@ -305,16 +274,11 @@ void SessionRecorder::Told(const std::string& kind, const std::string& text) {
     // The close's question runs an event loop of its own until it is answered, in which the
     // timers go on: the close is written now, what runs meanwhile after it, then the answer.
     if (kind == "ask" && running_.size() == 1 && base_depth_ == 0) {
-        FlushQuietTicks();
-        std::string written = TakeInputs();
-        const int64_t at = clock_() - origin_ms_;
-        if (at != last_at_) {
-            written += "at " + std::to_string(at) + "\n";
-            last_at_ = at;
-        }
-        written += yields_ + running_.front() + "\n" + outputs_;
-        yields_.clear();
-        outputs_.clear();
+        std::string written = TakeQuiet();
+        written += TakeInputs();
+        written += AtLine(clock_() - origin_ms_);
+        written += std::exchange(yields_, {}) + running_.front() + "\n";
+        written += std::exchange(outputs_, {});
         file_->Write(written);
         written_at_question_ = true;
         base_depth_ = 1;
@@ -330,8 +294,7 @@ void SessionRecorder::Answered(bool yes) {
         return;
     }
     base_depth_ = 0;
-    FlushQuietTicks();
-    file_->Write(yes ? "answered yes\n" : "answered no\n");
+    file_->Write(TakeQuiet() + (yes ? "answered yes\n" : "answered no\n"));
 }
 
 bool SessionRecorder::InputsPending() const {
@@ -396,25 +359,53 @@ void SessionRecorder::Output(const std::string& line) {
     }
 }
 
-void SessionRecorder::FlushQuietTicks() {
+std::string SessionRecorder::AtLine(int64_t at) {
+    if (at == last_at_) {
+        return {};
+    }
+    last_at_ = at;
+    return "at " + std::to_string(at) + "\n";
+}
+
+void SessionRecorder::NoteQuiet(const std::string& command, int64_t at) {
+    if (quiet_.empty() && quiet_ticks_ == 0) {
+        quiet_from_ms_ = at;
+    }
+    if (command == "tick") {
+        if (quiet_ticks_ == 0) {
+            quiet_ticks_from_ms_ = at;
+        }
+        ++quiet_ticks_;
+    } else {
+        EndQuietTicks();
+        quiet_ += AtLine(at) + command + "\n";
+    }
+    if (at - quiet_from_ms_ >= kQuietWrittenMs) {
+        file_->Write(TakeQuiet());
+    }
+}
+
+void SessionRecorder::EndQuietTicks() {
     if (quiet_ticks_ == 0) {
         return;
     }
-    std::string text;
-    if (quiet_from_ms_ != last_at_) {
-        text += "at " + std::to_string(quiet_from_ms_) + "\n";
-        last_at_ = quiet_from_ms_;
-    }
-    text += quiet_ticks_ == 1 ? "tick\n" : "tick " + std::to_string(quiet_ticks_) + "\n";
+    quiet_ += AtLine(quiet_ticks_from_ms_);
+    quiet_ += quiet_ticks_ == 1 ? "tick\n" : "tick " + std::to_string(quiet_ticks_) + "\n";
     quiet_ticks_ = 0;
-    file_->Write(text);
+}
+
+std::string SessionRecorder::TakeQuiet() {
+    EndQuietTicks();
+    return std::exchange(quiet_, {});
 }
 
 void SessionRecorder::Flush() {
-    FlushQuietTicks();
-    if (running_.empty() && !outputs_.empty()) {
-        file_->Write(outputs_);
-        outputs_.clear();
+    std::string text = TakeQuiet();
+    if (running_.empty()) {
+        text += std::exchange(outputs_, {});
+    }
+    if (!text.empty()) {
+        file_->Write(text);
     }
 }
 

@@ -5,9 +5,10 @@
 // replay's simulated machine would answer) and every output the program sends; and the window
 // tells it each timer expiry and each thing the user does in it, as the trace command that does
 // the same. Each command is written with its time, the inputs it reads before it and the outputs
-// it sends after it, and the file is written as each command ends, so that a program killed or
-// crashed leaves its session up to then. Nothing is recorded of keys typed anywhere but in the
-// window's own key boxes, and those only as the key code the box binds.
+// it sends after it, and the file is written as each command ends (timer expiries that did
+// nothing at most once a second), so that a program killed or crashed leaves its session up to
+// then. Nothing is recorded of keys typed anywhere but in the window's own key boxes, and those
+// only as the key code the box binds.
 #pragma once
 
 #include <array>
@@ -105,8 +106,16 @@ private:
     std::string TakeInputs();
     // What the session sent or said, after the command that did it.
     void Output(const std::string& line);
+    // Writes what waits: the quiet commands, and outside any command what was sent.
     void Flush();
-    void FlushQuietTicks();
+    // "at MS" where the trace's time is not MS yet, else nothing.
+    std::string AtLine(int64_t at);
+    // A timer's expiry `command` that ended at `at` having read nothing new, yielded nothing and
+    // sent nothing.
+    void NoteQuiet(const std::string& command, int64_t at);
+    void EndQuietTicks();
+    // The quiet commands gathered, as trace lines, taken from the gathering.
+    std::string TakeQuiet();
 
     Host& host_;
     std::unique_ptr<TraceFile> file_;
@@ -137,10 +146,15 @@ private:
     std::string panel_line_;
     std::string yields_;
     std::string outputs_;
-    // Ticks that read nothing new and sent nothing, one after another: written as one
-    // `tick N` at the time of the first, at the latest a second after it.
-    uint64_t quiet_ticks_ = 0;
+    // Timer expiries that read nothing new, yielded nothing and sent nothing: at rest, a pad
+    // without a node to sleep on is polled 200 times a second, and the holds run 20 times. They
+    // are gathered, in their order, and reach the file with the next command that does
+    // something, or once the first of them is a second old: one write a second at rest. A run
+    // of such ticks is one `tick N` at the time of the first.
+    std::string quiet_; // those gathered but the run of ticks still going on
     int64_t quiet_from_ms_ = 0;
+    uint64_t quiet_ticks_ = 0;
+    int64_t quiet_ticks_from_ms_ = 0;
 };
 
 } // namespace quillom

@@ -97,6 +97,20 @@ struct InstanceClaim {
 // other user can enter or replace. "" when it may, else why not.
 std::string PrivateFolderProblem(const std::string& folder);
 
+// What a start does to one of the program's own places before it judges it: nothing, makes it
+// where it is missing (its parent too, when that is missing as well), puts a folder in the
+// place of a link of the user's, or narrows a folder of the user's that others may enter. The
+// session's folder is used as it is. Always kNone on Windows, which uses its places as they
+// are.
+enum class PlaceMend { kNone, kMake, kReplaceLink, kNarrow };
+PlaceMend PlannedMend(const InstancePlace& place);
+
+// Why `folder` cannot hold the lock (and, on Linux, the socket beside it, whose path must fit a
+// socket address); "" when it can. A start judges a place with this once it has made its
+// `PlannedMend`. With `mend` other than kNone, the place is judged as it will be once that mend
+// is made, without making it (what --diagnose says a start would do).
+std::string InstancePlaceProblem(const std::string& folder, PlaceMend mend = PlaceMend::kNone);
+
 #ifndef _WIN32
 // The places for the lock, the preferred first: $XDG_RUNTIME_DIR when it is a full path, then
 // a folder of the program's own under the temporary folder, then one in the user's cache.

@@ -194,36 +194,50 @@ Asked AskForWindow(const std::string& path, steady_clock::time_point deadline,
     return result;
 }
 
-// Why `folder` cannot hold the lock and the socket; "" when it can.
-std::string PlaceProblem(const std::string& folder) {
-    if (SocketPath(folder).size() >= sizeof(sockaddr_un::sun_path)) {
-        return SocketPath(folder) + ": the path is too long for a socket";
-    }
-    return PrivateFolderProblem(folder);
+bool SocketPathTooLong(const std::string& folder) {
+    return SocketPath(folder).size() >= sizeof(sockaddr_un::sun_path);
 }
 
-// Mends the program's own `folder` where it can: made for the user alone where it is missing
-// (its parent too, as the cache folder may not exist yet), a link left at its name replaced by
-// the folder, its mode narrowed to the user. What cannot be mended (another user's folder, a
-// file) is left for PlaceProblem to report.
-void MendOwnFolder(const std::string& folder) {
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0) {
-        if (errno == ENOENT && mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT) {
+// Why another user could put a folder of their own in the place of `folder`: whoever may write
+// to the folder above may, unless it is a shared folder with the sticky bit (/tmp), which lets
+// only the owner do that. "" when nobody else can.
+std::string ReplaceableProblem(const std::string& folder) {
+    const std::string parent = Parent(folder);
+    struct stat above {};
+    if (stat(parent.c_str(), &above) != 0) {
+        return Reason(parent);
+    }
+    if ((above.st_uid != geteuid() && above.st_uid != 0) ||
+        ((above.st_mode & 022) != 0 && (above.st_mode & S_ISVTX) == 0)) {
+        return parent + " lets other users replace " + folder;
+    }
+    return {};
+}
+
+// Mends the program's own `place` as PlannedMend says. What cannot be mended (another user's
+// folder, a file) is left for InstancePlaceProblem to report.
+void MendOwnFolder(const InstancePlace& place) {
+    const std::string& folder = place.folder;
+    switch (PlannedMend(place)) {
+    case PlaceMend::kNone:
+        break;
+    case PlaceMend::kMake:
+        // Its parent too, as the cache folder may not exist yet.
+        if (mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT) {
             (void)mkdir(Parent(folder).c_str(), 0700);
             (void)mkdir(folder.c_str(), 0700);
         }
-        return;
-    }
-    if (st.st_uid != geteuid()) {
-        return;
-    }
-    // unlink never removes a folder, so a start that finds the link gone replaces nothing that
-    // another start has just made.
-    if (S_ISLNK(st.st_mode) && unlink(folder.c_str()) == 0) {
-        (void)mkdir(folder.c_str(), 0700);
-    } else if (S_ISDIR(st.st_mode) && (st.st_mode & 077) != 0) {
+        break;
+    case PlaceMend::kReplaceLink:
+        // unlink never removes a folder, so a start that finds the link gone replaces nothing
+        // that another start has just made.
+        if (unlink(folder.c_str()) == 0) {
+            (void)mkdir(folder.c_str(), 0700);
+        }
+        break;
+    case PlaceMend::kNarrow:
         (void)chmod(folder.c_str(), 0700);
+        break;
     }
 }
 
@@ -300,7 +314,7 @@ std::string HeldElsewhere(const std::vector<InstancePlace>& places, size_t chose
         return {};
     }
     for (size_t i = 0; i < places.size(); ++i) {
-        if (i == chosen || SocketPath(places[i].folder).size() >= sizeof(sockaddr_un::sun_path)) {
+        if (i == chosen || SocketPathTooLong(places[i].folder)) {
             continue;
         }
         const int fd = open(LockPath(places[i].folder).c_str(),
@@ -339,18 +353,52 @@ std::string PrivateFolderProblem(const std::string& folder) {
     if ((st.st_mode & 077) != 0) {
         return folder + " is open to other users";
     }
-    // Whoever may write to the folder above may put another folder in this one's place; a
-    // shared folder with the sticky bit (/tmp) lets only the owner do that.
-    const std::string parent = Parent(folder);
-    struct stat above {};
-    if (stat(parent.c_str(), &above) != 0) {
-        return Reason(parent);
+    return ReplaceableProblem(folder);
+}
+
+PlaceMend PlannedMend(const InstancePlace& place) {
+    if (!place.ours) {
+        return PlaceMend::kNone;
     }
-    if ((above.st_uid != geteuid() && above.st_uid != 0) ||
-        ((above.st_mode & 022) != 0 && (above.st_mode & S_ISVTX) == 0)) {
-        return parent + " lets other users replace " + folder;
+    struct stat st {};
+    if (lstat(place.folder.c_str(), &st) != 0) {
+        return errno == ENOENT ? PlaceMend::kMake : PlaceMend::kNone;
     }
-    return {};
+    if (st.st_uid != geteuid()) {
+        return PlaceMend::kNone;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return PlaceMend::kReplaceLink;
+    }
+    return S_ISDIR(st.st_mode) && (st.st_mode & 077) != 0 ? PlaceMend::kNarrow : PlaceMend::kNone;
+}
+
+std::string InstancePlaceProblem(const std::string& folder, PlaceMend mend) {
+    if (SocketPathTooLong(folder)) {
+        return SocketPath(folder) + ": the path is too long for a socket";
+    }
+    if (mend == PlaceMend::kNone) {
+        return PrivateFolderProblem(folder);
+    }
+    // Mended, the folder is one of the user's that only the user can enter. One that is made,
+    // or put in a link's place, needs the right to make it in the folder above; a missing
+    // folder above is made first, for the user alone, in the one above that.
+    if (mend == PlaceMend::kMake || mend == PlaceMend::kReplaceLink) {
+        std::string above = Parent(folder);
+        struct stat st {};
+        const bool above_missing =
+            mend == PlaceMend::kMake && lstat(above.c_str(), &st) != 0 && errno == ENOENT;
+        if (above_missing) {
+            above = Parent(above);
+        }
+        if (access(above.c_str(), W_OK | X_OK) != 0) {
+            return folder + " cannot be made: " + Reason(above);
+        }
+        if (above_missing) {
+            return {};
+        }
+    }
+    return ReplaceableProblem(folder);
 }
 
 std::vector<InstancePlace> UserInstancePlaces() {
@@ -495,10 +543,8 @@ InstanceClaim ClaimInstance(const std::vector<InstancePlace>& places,
     std::string problems;
     for (; chosen < places.size(); ++chosen) {
         const InstancePlace& place = places[chosen];
-        if (place.ours) {
-            MendOwnFolder(place.folder);
-        }
-        std::string problem = PlaceProblem(place.folder);
+        MendOwnFolder(place);
+        std::string problem = InstancePlaceProblem(place.folder);
         if (problem.empty()) {
             lock = OpenLock(place.folder, deadline, problem);
         }

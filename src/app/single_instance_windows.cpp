@@ -9,21 +9,12 @@
 #include <thread>
 #include <utility>
 
-#include "host/windows/windows_api.h"
+#include "host/windows/wide_text.h"
 
 namespace quillom {
 namespace {
 
 using std::chrono::steady_clock;
-
-std::wstring Wide(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
-    }
-    return wide;
-}
 
 std::string SystemReason(const std::string& what) {
     return what + ": error " + std::to_string(GetLastError());
@@ -64,7 +55,7 @@ bool ReadRecord(const std::wstring& path, DWORD& pid, uintptr_t& window, std::st
 } // namespace
 
 std::string PrivateFolderProblem(const std::string& folder) {
-    const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return SystemReason(folder);
     }
@@ -72,6 +63,14 @@ std::string PrivateFolderProblem(const std::string& folder) {
         return folder + " is not a folder";
     }
     return {};
+}
+
+PlaceMend PlannedMend(const InstancePlace&) {
+    return PlaceMend::kNone;
+}
+
+std::string InstancePlaceProblem(const std::string& folder, PlaceMend) {
+    return PrivateFolderProblem(folder);
 }
 
 FirstInstance::FirstInstance(intptr_t lock, int listen_fd, int events, int timer,
@@ -104,11 +103,11 @@ InstanceClaim ClaimInstance(const std::vector<InstancePlace>& places,
     InstanceClaim claim;
     // The first place that can hold the lock holds it.
     const auto usable = std::find_if(places.begin(), places.end(), [](const InstancePlace& place) {
-        return PrivateFolderProblem(place.folder).empty();
+        return InstancePlaceProblem(place.folder).empty();
     });
     if (usable == places.end()) {
         for (const InstancePlace& place : places) {
-            claim.text += (claim.text.empty() ? "" : "; ") + PrivateFolderProblem(place.folder);
+            claim.text += (claim.text.empty() ? "" : "; ") + InstancePlaceProblem(place.folder);
         }
         if (places.empty()) {
             claim.text = "no folder for the lock";
@@ -116,7 +115,7 @@ InstanceClaim ClaimInstance(const std::vector<InstancePlace>& places,
         return claim;
     }
     const std::string& folder = usable->folder;
-    const std::wstring path = Wide(folder + "\\" + kInstanceLockName);
+    const std::wstring path = WideFromUtf8(folder + "\\" + kInstanceLockName);
     const auto deadline = steady_clock::now() + patience;
     for (;;) {
         // Written by this process alone while it runs, and gone with its last handle.

@@ -13,6 +13,7 @@
 #include <QMoveEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -108,10 +109,20 @@ FormInf::FormInf(QWidget* owner, Diagnostics diagnostics)
     copy_diagnostics_->setText(tr("复制诊断信息"));
     copy_diagnostics_->setEnabled(bool(diagnostics_));
     copy_diagnostics_->raise();
+    // One run at a time: the button waits, disabled, until the run answers (or says why it
+    // could not run). The answer of a run the window did not live to see still reaches the
+    // clipboard.
     connect(copy_diagnostics_, &QPushButton::clicked, this, [this] {
-        if (diagnostics_) {
-            diagnostics_([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+        if (!diagnostics_ || !copy_diagnostics_->isEnabled()) {
+            return;
         }
+        copy_diagnostics_->setEnabled(false);
+        diagnostics_([button = QPointer<QPushButton>(copy_diagnostics_)](const QString& text) {
+            QGuiApplication::clipboard()->setText(text);
+            if (button != nullptr) {
+                button->setEnabled(true);
+            }
+        });
     });
 }
 

@@ -21,7 +21,7 @@ inline constexpr int kFormInfOuterHeight = 735;
 QString BuildHelpText();
 
 // What the program finds on the machine (the text of --diagnose), made when it is asked for:
-// `done` gets the text once it is there, on the window's thread.
+// `done` gets the text once it is there, or why it could not be made, on the window's thread.
 using Diagnostics = std::function<void(std::function<void(const QString& text)> done)>;
 
 // The help window. A tool window owned by the main window: it stays in front of its owner
@@ -32,7 +32,7 @@ class FormInf final : public QWidget {
 
 public:
     // `diagnostics`: what its "copy diagnostics" button puts on the clipboard; without it the
-    // button is disabled.
+    // button is disabled, and so it is from a click until the text is there.
     explicit FormInf(QWidget* owner, Diagnostics diagnostics = {});
 
     QPlainTextEdit* Text1() const { return text1_; }

@@ -289,6 +289,52 @@ TEST_F(SessionRecord, ReadingsBetweenCommandsAreWrittenOnceAsTheLast) {
     EXPECT_NE(trace.find("\npad 0 x=32770\nat "), std::string::npos) << trace;
 }
 
+// At rest, a pad without a node to sleep on is polled: 200 ticks and 20 holds expiries a second
+// that read nothing new and send nothing. They reach the file at most once a second, in their
+// order, and all of them before the next command that does something; the trace replays alike.
+TEST_F(SessionRecord, ATimeAtRestIsWrittenAtMostOnceASecond) {
+    machine.PlugPad(0, RestingPadReading());
+    Start();
+    std::vector<int64_t> written_at;
+    const auto note_write = [&](uint64_t& size) {
+        if (recorder->Size() != size) {
+            size = recorder->Size();
+            written_at.push_back(now_ms);
+        }
+    };
+    uint64_t size = recorder->Size();
+    const int64_t rest_from = now_ms;                // the trace's time 0
+    for (int expiry = 1; expiry <= 1000; ++expiry) { // 5 seconds
+        Tick();
+        note_write(size);
+        if (expiry % 10 == 0) {
+            Fire(MainForm::TimerId::kHolds, 0);
+            note_write(size);
+        }
+    }
+    // Written a second after the first of them, and again each second.
+    ASSERT_EQ(written_at.size(), 4u);
+    for (size_t i = 0; i < written_at.size(); ++i) {
+        EXPECT_EQ(written_at[i] - rest_from, 1005 * int64_t(i + 1)) << i;
+    }
+    // A press is written at once, after all that came before it.
+    machine.PadReading(0).dwButtons = 0b1;
+    machine.PadReading(0).dwButtonNumber = 1;
+    Tick();
+    note_write(size);
+    EXPECT_EQ(written_at.back(), now_ms);
+    const std::string trace = ReadAll(Trace());
+    EXPECT_TRUE(trace.ends_with("\npad 0 buttons=1\nat " + std::to_string(now_ms - rest_from) +
+                                "\ntick\nsent key 49 down\n"))
+        << trace;
+    machine.PadReading(0) = RestingPadReading();
+    Tick();
+    Fire(MainForm::TimerId::kHolds, 0);
+    Form().CloseWithoutQuestion();
+    const std::string replayed = CloseAndReplay();
+    EXPECT_NE(replayed.find("\ntick 10\nat "), std::string::npos) << replayed;
+}
+
 // A session cut short, as a kill leaves it, replays to where it stops, with what the session had
 // sent by then; a trace that does not match names its first line that differs.
 TEST_F(SessionRecord, ACutTraceReplaysToItsEndAndADifferenceIsNamed) {
@@ -304,7 +350,10 @@ TEST_F(SessionRecord, ACutTraceReplaysToItsEndAndADifferenceIsNamed) {
     const std::vector<std::string> sent_while_running = sent;
     program.reset(); // killed: no close, no saved profile
 
-    for (const size_t cut : {whole.size() / 3, whole.size() / 2 + 3, whole.size()}) {
+    // Anywhere, the middle of a line the session sent included.
+    const size_t in_sent = whole.find("\nsent key 49 up\n");
+    ASSERT_NE(in_sent, std::string::npos) << whole;
+    for (const size_t cut : {whole.size() / 3, whole.size() / 2 + 3, in_sent + 8, whole.size()}) {
         SCOPED_TRACE("cut at byte " + std::to_string(cut) + " of " + std::to_string(whole.size()));
         const fs::path part = fs::path(dir.path().toStdString()) / "part.trace";
         WriteAll(part, whole.substr(0, cut));

@@ -12,8 +12,10 @@
 
 #include <linux/input.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "host/linux/pad_event_node.h"
+#include "host/linux/pad_wake_nodes.h"
 
 namespace quillom {
 namespace {
@@ -77,6 +79,54 @@ TEST_F(PadEventNodeTest, NothingIsFoundWhereThereIsNoCheaperNode) {
     EXPECT_EQ(Find("/dev/hidraw9"), "") << "a hidraw node sysfs does not know";
     EXPECT_EQ(Find("/dev/input/event4"), "") << "an evdev node is waited on as it is";
     EXPECT_EQ(Find("/dev/hidraw"), "");
+}
+
+// The node the host waits on, and the one the diagnostics name: the evdev node beside a hidraw
+// one where it opens, else the hidraw node itself where that opens, else none.
+TEST_F(PadEventNodeTest, TheWakeNodeIsTheEvdevNodeWhereItOpensElseTheNodeItself) {
+    const std::string hid = "0003:054C:09CC.0005";
+    Hidraw("hidraw3", hid);
+    Input(hid, "input22", "event20", "0", kGamepadKeys);
+    const fs::path dev = root / "dev";
+    fs::create_directories(dev / "input");
+    const std::string hidraw = (dev / "hidraw3").string();
+    const std::string event = (dev / "input" / "event20").string();
+    const struct {
+        bool hidraw_opens;
+        bool event_opens;
+        std::string waited;
+    } kCases[] = {
+        {true, true, event},
+        {true, false, hidraw},
+        {false, true, event},
+        {false, false, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.hidraw_opens) + std::to_string(c.event_opens));
+        // A node that is not there cannot be opened, by root either.
+        for (const auto& [path, opens] :
+             {std::pair{hidraw, c.hidraw_opens}, {event, c.event_opens}}) {
+            fs::remove(path);
+            if (opens) {
+                std::ofstream(path).put('r');
+            }
+        }
+        const PadWakeNode node = OpenPadWakeNode(hidraw, (root / "sys").string(), dev.string());
+        EXPECT_EQ(node.beside, event);
+        EXPECT_EQ(node.path, c.waited);
+        EXPECT_EQ(node.fd >= 0, !c.waited.empty());
+        EXPECT_EQ(node.BesideHidraw(), c.waited == event);
+        if (node.fd >= 0) {
+            ::close(node.fd);
+        }
+    }
+    // Any other node is waited on as it is.
+    std::ofstream(event).put('r');
+    const PadWakeNode plain = OpenPadWakeNode(event, (root / "sys").string(), dev.string());
+    EXPECT_EQ(plain.path, event);
+    EXPECT_EQ(plain.beside, "");
+    EXPECT_FALSE(plain.BesideHidraw());
+    ::close(plain.fd);
 }
 
 TEST(PadEventBatch, ButtonsAndTheDpadAreToldApartFromSticks) {

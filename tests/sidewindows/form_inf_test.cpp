@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -289,6 +291,39 @@ TEST_F(HelpWindowTest, CopyDiagnosticsPutsTheTextOnTheClipboard) {
 
     FormInf without(nullptr);
     EXPECT_FALSE(without.CopyDiagnostics()->isEnabled());
+}
+
+// A click while a run is going starts nothing: the button waits, disabled, for the run's answer
+// or for its failure (which says why, as text too). The answer of a run whose window has closed
+// meanwhile still reaches the clipboard.
+TEST_F(HelpWindowTest, CopyDiagnosticsRunsOnceAtATime) {
+    std::vector<std::function<void(const QString&)>> runs;
+    QPointer<FormInf> form =
+        ShowFormInf(&owner_, [&runs](const std::function<void(const QString&)>& done) {
+            runs.push_back(done);
+        });
+    QPushButton* copy = form->CopyDiagnostics();
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_FALSE(copy->isEnabled());
+    QTest::mouseClick(copy, Qt::LeftButton);
+    copy->click();
+    emit copy->clicked();
+    EXPECT_EQ(runs.size(), 1u) << "a second run while the first goes on";
+
+    runs[0](QStringLiteral("quillom: cannot run 'quillom --diagnose': no such file"));
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("quillom: cannot run 'quillom --diagnose': no such file"));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    ASSERT_EQ(runs.size(), 2u);
+
+    ASSERT_TRUE(form->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(form.isNull());
+    runs[1](QStringLiteral("session: X11"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("session: X11"));
 }
 
 } // namespace

@@ -121,16 +121,6 @@ std::string ColourText(const QColor& c) {
            std::to_string(c.blue());
 }
 
-// `text` split at its line ends, appended line by line to `lines`.
-template <typename Lines> void AppendLines(const std::string& text, Lines& lines) {
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    lines.push_back(text.substr(start));
-}
-
 // A command queued by `yield`, waiting among the window's events.
 class QueuedCommand final : public QEvent {
 public:
@@ -225,7 +215,9 @@ void TraceRunner::Emit(const std::string& line) {
     out_ << line << '\n';
     if (session_) {
         // A message's text may hold line ends: the session's lines are compared one by one.
-        AppendLines(line, replayed_);
+        for (std::string& part : SplitLines(line)) {
+            replayed_.push_back(std::move(part));
+        }
     }
 }
 
@@ -271,13 +263,19 @@ void TraceRunner::ExpectNothingMore() {
 }
 
 int TraceRunner::FinishSession(std::ostream& err) {
-    ExpectNothingMore();
+    // A last line cut short may be one of what the last command sent: what the replay sent
+    // from there on has nothing left in the trace to compare with.
+    if (!cut_in_sent_) {
+        ExpectNothingMore();
+    }
     // The profile the replay left, as print-file shows it, beside the one the session saved.
     const std::vector<std::string> listing = FileListing();
     std::vector<std::string> replayed_profile;
     for (const std::string& entry : listing) {
         out_ << entry << '\n';
-        AppendLines(entry, replayed_profile);
+        for (std::string& part : SplitLines(entry)) {
+            replayed_profile.push_back(std::move(part));
+        }
     }
     // As the trace's own lines lose theirs.
     for (std::string& line : replayed_profile) {
@@ -351,6 +349,7 @@ bool TraceRunner::Step() {
     // The last line of a session that was killed may be cut short: it is not replayed.
     if (session_ && trace_->eof()) {
         cut_line_ = line;
+        cut_in_sent_ = std::string_view("sent ").starts_with(std::string_view(text).substr(0, 5));
         return false;
     }
     if (line == 1 && text.starts_with("\xEF\xBB\xBF")) {

@@ -148,7 +148,9 @@ private:
     std::deque<std::string> replayed_;
     uint64_t matched_ = 0;
     std::vector<std::string> saved_;
+    // The last line, cut short (0: none), and whether it may be one the session sent.
     int cut_line_ = 0;
+    bool cut_in_sent_ = false;
     struct Difference {
         int line = 0;
         int64_t at_ms = 0;

@@ -45,19 +45,32 @@ int PadWakeNodes::Current(uint32_t id, int32_t instance) {
 // so SDL loses none. A pad read through hidraw is waited on at its evdev node where the kernel
 // gives it one: the hidraw node of a Sony or Nintendo pad reports hundreds of times a second,
 // changed or not; the evdev node only on a change. Any other node is waited on as SDL reads it.
+PadWakeNode OpenPadWakeNode(const std::string& path, const std::string& sys,
+                            const std::string& dev) {
+    PadWakeNode node;
+    node.beside = PadEventNodeBesideHidraw(path, sys, dev);
+    for (const std::string& candidate : {node.beside, path}) {
+        if (candidate.empty()) {
+            continue;
+        }
+        node.fd = ::open(candidate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (node.fd >= 0) {
+            node.path = candidate;
+            break;
+        }
+    }
+    return node;
+}
+
 int PadWakeNodes::Open(uint32_t id, int32_t instance, const std::string& path) {
     if (id >= nodes_.size()) {
         return -1;
     }
     Node& node = nodes_[id];
     Close(node);
-    if (const std::string events = PadEventNodeBesideHidraw(path); !events.empty()) {
-        node.fd = ::open(events.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        node.beside_hidraw = node.fd >= 0;
-    }
-    if (node.fd < 0) {
-        node.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    }
+    const PadWakeNode opened = OpenPadWakeNode(path);
+    node.fd = opened.fd;
+    node.beside_hidraw = opened.BesideHidraw();
     node.instance = node.fd >= 0 ? instance : -1;
     return node.fd;
 }

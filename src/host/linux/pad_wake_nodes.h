@@ -12,6 +12,19 @@
 
 namespace quillom {
 
+// The node the host waits on for a pad whose node SDL reads is `path`, opened read-only and
+// non-blocking: the evdev node beside a hidraw `path` where the kernel gives it one and it
+// opens, else `path` itself where that opens. `sys` and `dev` are where sysfs and the device
+// nodes are (see PadEventNodeBesideHidraw). The caller closes `fd`.
+struct PadWakeNode {
+    int fd = -1;        // -1: nothing opens, and the pad is polled
+    std::string path;   // the node open; "" for none
+    std::string beside; // the evdev node found beside a hidraw `path`, opened or not; "" for none
+    bool BesideHidraw() const { return fd >= 0 && !beside.empty() && path == beside; }
+};
+PadWakeNode OpenPadWakeNode(const std::string& path, const std::string& sys = "/sys",
+                            const std::string& dev = "/dev");
+
 class PadWakeNodes {
 public:
     PadWakeNodes() = default;
@@ -23,7 +36,8 @@ public:
     // open for another pad at that id is closed.
     int Current(uint32_t id, int32_t instance);
     // Opens the node to wait on for the pad at `id` (SDL instance `instance`), whose node SDL
-    // reads is `path`; -1 when it cannot be opened: the pad is then polled.
+    // reads is `path`, as OpenPadWakeNode chooses it; -1 when none opens: the pad is then
+    // polled.
     int Open(uint32_t id, int32_t instance, const std::string& path);
     // Reads away what woke the node of the pad at `id`; false, and the node closed, when the
     // node ended or failed (the pad is gone) or now belongs to another pad than `instance`.

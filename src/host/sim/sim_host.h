@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -37,6 +38,11 @@ struct HostEvent {
 // The event as one line of the replay tool's output ("key 87 down", "mouse move 3 -4",
 // "cursor 10 20").
 std::string FormatHostEvent(const HostEvent& e);
+
+// `text` split at its line ends, as the replay tool prints an item (a message box's text, an
+// entry of the profile's listing) one line at a time and a recorded session compares them: a
+// text without a line end is one line, and one that ends in a line end ends in an empty line.
+std::vector<std::string> SplitLines(std::string_view text);
 
 // A simulated pad's reading starts at rest: axes 32767, no button, POV centred.
 JoyInfoEx RestingPadReading();
