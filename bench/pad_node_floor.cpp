@@ -13,6 +13,10 @@
 //           handler does what sdl does: the wake through the window thread's event loop
 //   thread  the same Qt application idle, and a thread of its own doing what sdl does: a reader
 //           off the window thread
+//   tick    the floor under a moving pad for a mapper that ticks every 5 ms: on each tick of a
+//           timer, the node emptied, the pad read as sdl reads it, and the X cursor placed where
+//           the stick points (one warp, sent at once); nothing else, no event loop
+//   qttick  the same ticks from a precise 5 ms timer of a Qt GUI application's event loop
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +25,16 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
+
+// Last: Xlib's macros would rename what Qt's headers declare.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -93,6 +102,17 @@ void BlockedReader(int fd, bool read_pad) {
     }
 }
 
+// One tick of a mapper whose stick places the cursor: the node emptied, the pad read, the
+// cursor placed about the screen's middle as the move stick points, and sent.
+void Tick(int fd, Display* display) {
+    Drain(fd);
+    ReadPad();
+    const int x = 960 + SDL_GameControllerGetAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTX) / 128;
+    const int y = 540 + SDL_GameControllerGetAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTY) / 128;
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XFlush(display);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +152,28 @@ int main(int argc, char** argv) {
         });
         return app.exec();
     }
-    std::fprintf(stderr, "usage: pad_node_floor read|sdl|qt|thread\n");
+    if (std::strcmp(mode, "tick") == 0 || std::strcmp(mode, "qttick") == 0) {
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) {
+            std::fprintf(stderr, "pad_node_floor: no X display\n");
+            return 1;
+        }
+        if (std::strcmp(mode, "qttick") == 0) {
+            QGuiApplication app(argc, argv);
+            QTimer timer;
+            timer.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&timer, &QTimer::timeout, [fd, display] { Tick(fd, display); });
+            timer.start(5);
+            return app.exec();
+        }
+        const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+        const itimerspec every{{0, 5'000'000}, {0, 5'000'000}};
+        timerfd_settime(timer, 0, &every, nullptr);
+        for (uint64_t expiries = 0; read(timer, &expiries, sizeof expiries) > 0;) {
+            Tick(fd, display);
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: pad_node_floor read|sdl|qt|thread|tick|qttick\n");
     return 2;
 }

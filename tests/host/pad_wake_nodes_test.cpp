@@ -88,6 +88,12 @@ TEST_F(LinuxHostPads, APadsNodeWakesUntilItEnds) {
     EXPECT_TRUE(Readable(fd));
     EXPECT_TRUE(host_->DrainPadWake(0));
     EXPECT_FALSE(Readable(fd));
+    // More than one read takes is read away whole too.
+    for (int i = 0; i < 2500; ++i) {
+        node.Report();
+    }
+    EXPECT_TRUE(host_->DrainPadWake(0));
+    EXPECT_FALSE(Readable(fd));
     // The end of the node wakes too; the drain tells, and the node is closed.
     node.Hangup();
     EXPECT_TRUE(Readable(fd));

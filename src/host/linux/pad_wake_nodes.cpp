@@ -6,6 +6,9 @@
 
 #include <fcntl.h>
 #include <linux/input.h>
+#include <linux/major.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "host/linux/pad_event_node.h"
@@ -62,6 +65,20 @@ PadWakeNode OpenPadWakeNode(const std::string& path, const std::string& sys,
     return node;
 }
 
+namespace {
+
+// Whether a read of `fd` takes all that waits, up to the buffer's size: an evdev node's or a
+// pipe's, not a hidraw node's (one report a read).
+bool GivesManyARead(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        return false;
+    }
+    return S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && major(st.st_rdev) == INPUT_MAJOR);
+}
+
+} // namespace
+
 int PadWakeNodes::Open(uint32_t id, int32_t instance, const std::string& path) {
     if (id >= nodes_.size()) {
         return -1;
@@ -71,6 +88,7 @@ int PadWakeNodes::Open(uint32_t id, int32_t instance, const std::string& path) {
     const PadWakeNode opened = OpenPadWakeNode(path);
     node.fd = opened.fd;
     node.beside_hidraw = opened.BesideHidraw();
+    node.many_a_read = GivesManyARead(node.fd);
     node.instance = node.fd >= 0 ? instance : -1;
     return node.fd;
 }
@@ -87,10 +105,13 @@ bool PadWakeNodes::Drain(uint32_t id, int32_t instance) {
     if (node.beside_hidraw) {
         return DrainEventsBesideHidraw(node);
     }
-    // A hidraw node gives one report a read, an evdev node as many events as fit.
+    // A moving pad is drained before every tick: one read each, where the node allows.
     char buffer[1024];
     for (;;) {
         const ssize_t n = ::read(node.fd, buffer, sizeof buffer);
+        if (n > 0 && size_t(n) < sizeof buffer && node.many_a_read) {
+            return true;
+        }
         if (n > 0 || (n < 0 && errno == EINTR)) {
             continue;
         }
@@ -123,6 +144,9 @@ bool PadWakeNodes::DrainEventsBesideHidraw(Node& node) {
         const ssize_t n = ::read(node.fd, events, sizeof events);
         if (n > 0) {
             NoteEvents(events, size_t(n) / sizeof(input_event), batch);
+            if (size_t(n) < sizeof events) {
+                break; // all there was
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) {

@@ -54,6 +54,9 @@ private:
         // whether a button or the D-pad changed, and SDL's reading may lag behind them until
         // `settled_at`.
         bool beside_hidraw = false;
+        // An evdev node (or a pipe standing in for one) gives as many events as fit in a read,
+        // so a read that did not fill the buffer emptied it; a hidraw node one report a read.
+        bool many_a_read = false;
         std::chrono::steady_clock::time_point settled_at{};
     };
     static void Close(Node& node);
