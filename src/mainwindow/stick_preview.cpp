@@ -16,31 +16,53 @@ namespace quillom {
 
 namespace {
 
+constexpr const char* kWakeName = "quillom-paint-wake";
+
+// A receiver's one wake: a precise single-shot timer of its own, made at its first wake and
+// kept, so that setting and cancelling a wake (about once a frame) allocates nothing; it goes
+// with the receiver.
+class WakeTimer final : public QTimer {
+public:
+    explicit WakeTimer(QObject* receiver) : QTimer(receiver) {
+        setObjectName(kWakeName);
+        setSingleShot(true);
+        setTimerType(Qt::PreciseTimer);
+        connect(this, &QTimer::timeout, this, [this] {
+            // A copy: the wake may set the next one.
+            const std::function<void()> wake = wake_;
+            if (wake) {
+                wake();
+            }
+        });
+    }
+    std::function<void()> wake_;
+};
+
 class QtPaintClock final : public PaintClock {
 public:
     QtPaintClock() { clock_.start(); }
     int64_t NowMs() const override { return clock_.elapsed(); }
     void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) override {
-        // A timer of the receiver's own, so that it can be cancelled and goes with it.
-        auto* timer = new QTimer(receiver);
-        timer->setObjectName(kWakeName);
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, receiver, [timer, wake = std::move(wake)] {
-            timer->deleteLater();
-            wake();
-        });
+        WakeTimer* timer = WakeOf(receiver);
+        if (timer == nullptr) {
+            timer = new WakeTimer(receiver);
+        }
+        timer->wake_ = std::move(wake);
         timer->start(delay_ms);
     }
     void CancelWakes(QObject* receiver) override {
-        for (QTimer* timer :
-             receiver->findChildren<QTimer*>(kWakeName, Qt::FindDirectChildrenOnly)) {
-            delete timer;
+        if (WakeTimer* timer = WakeOf(receiver)) {
+            timer->stop();
         }
     }
 
 private:
-    static constexpr const char* kWakeName = "quillom-paint-wake";
+    // Only a WakeTimer bears the name.
+    static WakeTimer* WakeOf(QObject* receiver) {
+        return static_cast<WakeTimer*>(
+            receiver->findChild<QTimer*>(kWakeName, Qt::FindDirectChildrenOnly));
+    }
+
     QElapsedTimer clock_;
 };
 

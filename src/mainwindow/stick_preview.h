@@ -25,10 +25,10 @@ class PaintClock {
 public:
     virtual ~PaintClock() = default;
     virtual int64_t NowMs() const = 0;
-    // Calls `wake` once, `delay_ms` from now, unless `receiver` is gone by then or its wakes
-    // were cancelled.
+    // Calls `wake` once, `delay_ms` from now, unless `receiver` is gone by then or its wake
+    // was cancelled. A receiver has one wake at a time: a new one replaces the one set.
     virtual void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) = 0;
-    // Drops the wakes still to come for `receiver`.
+    // Drops the wake still to come for `receiver`.
     virtual void CancelWakes(QObject* receiver) = 0;
 };
 

@@ -163,6 +163,7 @@ class SteppedPaintClock final : public PaintClock {
 public:
     int64_t NowMs() const override { return now_; }
     void WakeAfter(int delay_ms, QObject* receiver, std::function<void()> wake) override {
+        CancelWakes(receiver);
         wakes_.push_back({now_ + delay_ms, receiver, std::move(wake)});
     }
     void CancelWakes(QObject* receiver) override {
@@ -298,6 +299,43 @@ TEST(FramePacerTicks, RequestsWithinATickArePaintedWhenItEnds) {
     EXPECT_EQ(clock.WakesSet(), 1U) << "the next frame's wake";
     clock.Advance(MainForm::kDisplayFrameMs + FramePacer::kTickMs);
     EXPECT_EQ(painted, 2);
+}
+
+// Qt's paint clock: a receiver's wake fires once, a new one replaces the one set, a cancelled
+// one never fires, and one whose receiver is gone is dropped with it. Nothing here is timed: the
+// wakes are set to fire at once, and the loop runs until the last of them has.
+TEST(SystemPaintClock, OneWakeAReceiverThatANewOneReplaces) {
+    PaintClock& clock = SystemPaintClock();
+    QObject receiver;
+    std::vector<int> fired;
+    clock.WakeAfter(0, &receiver, [&] { fired.push_back(1); });
+    clock.WakeAfter(0, &receiver, [&] { fired.push_back(2); });
+    auto* gone = new QObject;
+    clock.WakeAfter(0, gone, [&] { fired.push_back(3); });
+    delete gone;
+    QObject cancelled;
+    clock.WakeAfter(0, &cancelled, [&] { fired.push_back(4); });
+    clock.CancelWakes(&cancelled);
+    QObject last;
+    bool done = false;
+    clock.WakeAfter(0, &last, [&] { done = true; });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, std::vector<int>{2});
+    // Set again from its own wake, a wake fires again.
+    int again = 0;
+    std::function<void()> wake = [&] {
+        if (++again < 3) {
+            clock.WakeAfter(0, &receiver, wake);
+        }
+    };
+    clock.WakeAfter(0, &receiver, wake);
+    while (again < 3) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_EQ(again, 3);
 }
 
 // A frame lasts as long as the display shows one, rounded down so that none is missed.
