@@ -4,11 +4,35 @@
 
 namespace quillom {
 
+namespace {
+
+// A release leaves the record only once it has gone out: what a batching host keeps back,
+// the release included, is let out first.
+void LetOut(Host& host) {
+    if (host.Batching()) {
+        host.SetBatching(false);
+        host.SetBatching(true);
+    }
+}
+
+bool AnyRelease(uint32_t mouse_flags) {
+    for (const MouseButtonEvents& b : kMouseButtons) {
+        if ((mouse_flags & b.up) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 RecordedHost::RecordedHost(Host& host, HeldOutputs* held)
     : host_(host), held_(held != nullptr ? *held : own_) {}
 
 void RecordedHost::ReleaseAllDown() {
     if (!closed_) {
+        // Each release goes out at once, before the record is cleared.
+        const OutputBatch unbatched(host_, false);
         ReleaseHeld(held_, host_);
     }
 }
@@ -34,6 +58,7 @@ void RecordedHost::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr
     }
     host_.keybd_event(vk, scan, flags, extra);
     if (up) {
+        LetOut(host_);
         NoteKeyEvent(held_, vk, flags);
     }
 }
@@ -48,6 +73,9 @@ void RecordedHost::mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t 
     // one button in one call leave it up.
     NoteMouseEvent(held_, flags & (kMouseEventLeftDown | kMouseEventRightDown));
     host_.mouse_event(flags, dx, dy, data, extra);
+    if (AnyRelease(flags)) {
+        LetOut(host_);
+    }
     NoteMouseEvent(held_, flags);
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/recorded_host.h"
@@ -98,45 +99,99 @@ TEST(RecordedHost, ReleasesExactlyWhatIsStillDown) {
     }
 }
 
+// A system that, as the Linux host does, keeps a batch's outputs back until the batch ends:
+// only then do they reach `system`.
+class BatchingSystem final : public Host {
+public:
+    explicit BatchingSystem(SimHost& system) : system_(system) {}
+    uint32_t joyGetPos(uint32_t id, JoyInfo& info) override { return system_.joyGetPos(id, info); }
+    uint32_t joyGetPosEx(uint32_t id, JoyInfoEx& info) override {
+        return system_.joyGetPosEx(id, info);
+    }
+    void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extra) override {
+        Send([=, this] { system_.keybd_event(vk, scan, flags, extra); });
+    }
+    void mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t data,
+                     uintptr_t extra) override {
+        Send([=, this] { system_.mouse_event(flags, dx, dy, data, extra); });
+    }
+    bool SetCursorPos(int32_t x, int32_t y) override {
+        Send([=, this] { system_.SetCursorPos(x, y); });
+        return true;
+    }
+    bool GetCursorPos(Point& p) override { return system_.GetCursorPos(p); }
+    bool GetClipCursor(Rect& r) override { return system_.GetClipCursor(r); }
+    std::string ForegroundTitle() override { return system_.ForegroundTitle(); }
+    void SetBatching(bool batching) override {
+        batching_ = batching;
+        if (!batching_) {
+            for (const std::function<void()>& send : std::exchange(waiting_, {})) {
+                send();
+            }
+        }
+    }
+    bool Batching() const override { return batching_; }
+
+private:
+    void Send(std::function<void()> send) {
+        if (batching_) {
+            waiting_.push_back(std::move(send));
+        } else {
+            send();
+        }
+    }
+    SimHost& system_;
+    bool batching_ = false;
+    std::vector<std::function<void()>> waiting_;
+};
+
 // At the moment each event reaches the system, the record already shows a press and still
-// shows a release: a program ended right there leaves nothing down that the guard misses. The
-// program's own end, cut short in the middle of its release, leaves the record whole too.
+// shows a release: a program ended right there leaves nothing down that the guard misses. So it
+// is when the system keeps a stage's outputs back until the stage ends, and the program's own
+// end, cut short in the middle of its release, leaves the record whole too.
 TEST(RecordedHost, APressIsRecordedBeforeItGoesOutAReleaseAfter) {
-    SimHost system;
-    HeldOutputs held;
-    RecordedHost host(system, &held);
-    struct Seen {
-        bool key = false;
-        bool left = false;
-        bool right = false;
-    };
-    std::vector<Seen> seen;
-    system.SetSink([&](const HostEvent&) {
-        seen.push_back({held.KeyDown(49), held.ButtonDown(MouseButton::kLeft),
-                        held.ButtonDown(MouseButton::kRight)});
-    });
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "within a batch" : "unbatched");
+        SimHost system;
+        BatchingSystem batching(system);
+        HeldOutputs held;
+        RecordedHost host(batching, &held);
+        const OutputBatch batch(host, batched);
+        struct Seen {
+            bool key = false;
+            bool left = false;
+            bool right = false;
+        };
+        std::vector<Seen> seen;
+        system.SetSink([&](const HostEvent&) {
+            seen.push_back({held.KeyDown(49), held.ButtonDown(MouseButton::kLeft),
+                            held.ButtonDown(MouseButton::kRight)});
+        });
 
-    host.keybd_event(49, 0, 0, 0);
-    host.keybd_event(49, 0, kKeyEventKeyUp, 0);
-    host.mouse_event(kMouseEventLeftDown | kMouseEventRightDown, 0, 0, 0, 0);
-    host.mouse_event(kMouseEventLeftUp | kMouseEventRightUp, 0, 0, 0, 0);
-    host.mouse_event(kMouseEventLeftDown | kMouseEventLeftUp, 0, 0, 0, 0);
-    ASSERT_EQ(seen.size(), 5u);
-    EXPECT_TRUE(seen[0].key) << "key-down";
-    EXPECT_TRUE(seen[1].key) << "key-up";
-    EXPECT_TRUE(seen[2].left && seen[2].right) << "buttons down";
-    EXPECT_TRUE(seen[3].left && seen[3].right) << "buttons up";
-    EXPECT_TRUE(seen[4].left) << "a click in one call";
-    EXPECT_TRUE(held.Empty());
+        host.keybd_event(49, 0, 0, 0);
+        host.keybd_event(49, 0, kKeyEventKeyUp, 0);
+        host.mouse_event(kMouseEventLeftDown | kMouseEventRightDown, 0, 0, 0, 0);
+        host.mouse_event(kMouseEventLeftUp | kMouseEventRightUp, 0, 0, 0, 0);
+        host.mouse_event(kMouseEventLeftDown | kMouseEventLeftUp, 0, 0, 0, 0);
+        ASSERT_EQ(seen.size(), 5u);
+        EXPECT_TRUE(seen[0].key) << "key-down";
+        EXPECT_TRUE(seen[1].key) << "key-up";
+        EXPECT_TRUE(seen[2].left && seen[2].right) << "buttons down";
+        EXPECT_TRUE(seen[3].left && seen[3].right) << "buttons up";
+        EXPECT_TRUE(seen[4].left) << "a click in one call";
+        EXPECT_TRUE(held.Empty());
 
-    host.keybd_event(49, 0, 0, 0);
-    host.mouse_event(kMouseEventRightDown, 0, 0, 0, 0);
-    seen.clear();
-    host.ReleaseAllDown();
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_TRUE(seen[0].key && seen[0].right) << "key-up";
-    EXPECT_TRUE(seen[1].key && seen[1].right) << "right button up";
-    EXPECT_TRUE(held.Empty());
+        host.keybd_event(49, 0, 0, 0);
+        host.mouse_event(kMouseEventRightDown, 0, 0, 0, 0);
+        seen.clear();
+        host.ReleaseAllDown();
+        // Within a batch, the presses held back go out first.
+        ASSERT_EQ(seen.size(), batched ? 4u : 2u);
+        seen.erase(seen.begin(), seen.end() - 2);
+        EXPECT_TRUE(seen[0].key && seen[0].right) << "key-up";
+        EXPECT_TRUE(seen[1].key && seen[1].right) << "right button up";
+        EXPECT_TRUE(held.Empty());
+    }
 }
 
 TEST(RecordedHost, OnceClosedNothingGoesOutAndTheRecordStays) {
