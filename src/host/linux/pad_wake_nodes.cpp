@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <linux/input.h>
+#include <linux/joystick.h>
 #include <linux/major.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -105,8 +106,12 @@ bool PadWakeNodes::Drain(uint32_t id, int32_t instance) {
     if (node.beside_hidraw) {
         return DrainEventsBesideHidraw(node);
     }
-    // A moving pad is drained before every tick: one read each, where the node allows.
-    char buffer[1024];
+    // A moving pad is drained before every tick: one read each, where the node allows. An
+    // evdev node gives only whole events, so a read that filled the buffer with them is told
+    // apart from one that emptied the node only where the buffer holds a whole number of them.
+    alignas(input_event) char buffer[sizeof(input_event) * 64];
+    static_assert(sizeof buffer % sizeof(input_event) == 0 &&
+                  sizeof buffer % sizeof(js_event) == 0);
     for (;;) {
         const ssize_t n = ::read(node.fd, buffer, sizeof buffer);
         if (n > 0 && size_t(n) < sizeof buffer && node.many_a_read) {
