@@ -135,13 +135,25 @@ MainForm::~MainForm() = default;
 void MainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && !Unseen()) {
-        ShowLamps();
+        ShowUnseenChanges();
     }
 }
 
 void MainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    ShowUnseenChanges();
+}
+
+void MainForm::ShowUnseenChanges() {
+    if (pacer_ == nullptr) {
+        return; // still being made
+    }
+    // Painted together, as a tick's changes are.
+    pacer_->TickStarts();
     ShowLamps();
+    left_stick_preview_->ShowRestored();
+    right_stick_preview_->ShowRestored();
+    pacer_->Ticked();
 }
 
 int MainForm::DisplayFrameMs(double refresh_hz) {

@@ -270,6 +270,9 @@ private:
     // Lights the lamps ShowPadState asked for, at most once a frame and only while the window
     // can be seen.
     void ShowLamps();
+    // Shown or restored: the lamps and stick drawings that changed while the window could not
+    // be seen.
+    void ShowUnseenChanges();
     // Lights the lamps ShowPadState asked for last (the pacer's painter).
     void LightLamps();
     // Paced, and minimised or hidden: the live view is not drawn.

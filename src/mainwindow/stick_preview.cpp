@@ -195,6 +195,12 @@ void StickPreview::SetDrawing(const Drawing& d) {
     RequestPaint();
 }
 
+void StickPreview::ShowRestored() {
+    if (!(painted_ == drawing_)) {
+        RequestPaint();
+    }
+}
+
 void StickPreview::SetPacer(FramePacer* pacer) {
     pacer_ = pacer;
     painter_ = pacer_ != nullptr ? pacer_->Add([this] { PaintChange(); }) : -1;
@@ -227,8 +233,8 @@ void StickPreview::RequestPaint() {
         PaintChange();
         return;
     }
-    // Minimised, nobody sees it: restored, the window is painted whole, this drawing with it.
-    // (Hidden, Qt paints nothing anyway.)
+    // Minimised, nobody sees it: ShowRestored paints it once the window is restored. (Hidden,
+    // Qt paints nothing anyway, and paints the whole window when it is shown.)
     if (window()->isMinimized()) {
         return;
     }

@@ -105,6 +105,9 @@ public:
     // works the contents rectangle out anew each time, safe-area margins and all.
     int InnerHeight() const;
     void SetDrawing(const Drawing& d);
+    // The window is restored: a restore shows what Qt kept of the surface, not a paint of it,
+    // so what changed while it was minimised is painted now.
+    void ShowRestored();
     const Drawing& CurrentDrawing() const { return drawing_; }
     int RedrawRequests() const { return redraws_; }
 

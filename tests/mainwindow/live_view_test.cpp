@@ -269,15 +269,21 @@ TEST_F(PacedLiveView, TheLatestStateShowsOnTheFirstTickAfterAFrame) {
 }
 
 TEST_F(PacedLiveView, NothingIsLitWhileMinimised) {
+    const QImage at_rest = OnScreen("Picture1");
     form->showMinimized();
     ASSERT_TRUE(form->isMinimized());
     Pad().dwButtons = 2;
+    Pad().dwXpos = 0;
     Tick();
     clock.Advance(MainForm::kDisplayFrameMs + FramePacer::kTickMs);
     Tick();
     EXPECT_EQ(LampColour("LabKS(1)"), kWhite) << "lit while minimised";
+    EXPECT_EQ(OnScreen("Picture1"), at_rest) << "drawn while minimised";
+    // Restored, a window is shown as it was kept, not painted anew: what changed meanwhile is
+    // painted then.
     form->showNormal();
     EXPECT_EQ(LampColour("LabKS(1)"), kGreen) << "restored without the latest state";
+    EXPECT_EQ(OnScreen("Picture1"), Expected(true, 0, 46)) << "restored without the latest drawing";
 }
 
 // What a tick asks for is painted once it has ended, after its outputs; at once when a frame is
