@@ -149,11 +149,10 @@ void MainForm::ShowUnseenChanges() {
         return; // still being made
     }
     // Painted together, as a tick's changes are.
-    pacer_->TickStarts();
+    const FramePacer::TickScope together(*pacer_);
     ShowLamps();
     left_stick_preview_->ShowRestored();
     right_stick_preview_->ShowRestored();
-    pacer_->Ticked();
 }
 
 int MainForm::DisplayFrameMs(double refresh_hz) {
@@ -167,12 +166,9 @@ int MainForm::DisplayFrameMs(double refresh_hz) {
 void MainForm::RunMainTick() {
     // What the tick shows is painted after what it sends has gone out, and a frame that has
     // passed is painted on this wake-up rather than on one of its own.
-    pacer_->TickStarts();
-    {
-        const OutputBatch batch(host_, true);
-        rest_->RunMain([this] { MainTick(s_, host_, *this); });
-    }
-    pacer_->Ticked();
+    const FramePacer::TickScope tick(*pacer_);
+    const OutputBatch batch(host_, true);
+    rest_->RunMain([this] { MainTick(s_, host_, *this); });
 }
 
 void MainForm::RunHolds() {

@@ -214,7 +214,8 @@ QRect StickPreview::Covers(const Drawing& d) {
     if (d.follows) {
         return ring.translated(d.point);
     }
-    // The line's pixels lie within the box of its ends; one more around it for the pen.
+    // The line's pixels lie within the box of its ends; the box is widened by one, as a box
+    // made from two corners and normalised can leave those corners themselves out.
     return ring.translated(d.centre) | QRect(d.centre, d.point).normalized().adjusted(-1, -1, 1, 1);
 }
 

@@ -64,6 +64,17 @@ public:
     // The tick has ended: what it asked for, or a frame that has passed, is painted now when a
     // frame is due.
     void Ticked();
+    // TickStarts and Ticked for a scope.
+    class TickScope {
+    public:
+        explicit TickScope(FramePacer& pacer) : pacer_(pacer) { pacer_.TickStarts(); }
+        ~TickScope() { pacer_.Ticked(); }
+        TickScope(const TickScope&) = delete;
+        TickScope& operator=(const TickScope&) = delete;
+
+    private:
+        FramePacer& pacer_;
+    };
 
 private:
     bool Due() const;

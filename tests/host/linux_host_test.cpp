@@ -10,6 +10,7 @@
 #include <string>
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include "host/linux/linux_host.h"
 #include "host/platform_host.h"
@@ -94,35 +95,45 @@ TEST_F(LinuxHostCursor, CursorPlacementAndReading) {
 // the host's connection send what waits.
 TEST_F(LinuxHostCursor, BatchedOutputsLeaveWhenTheBatchEnds) {
     witness_.Follow(nullptr);
+    // The server keeps no order between two connections' requests: what the host has sent is
+    // waited for (a few seconds at most), what it keeps back is looked for at once.
+    const auto arrives = [&](auto&& shows) {
+        for (int i = 0; i < 300; ++i) {
+            if (shows(witness_.Pointer())) {
+                return true;
+            }
+            usleep(10'000);
+        }
+        return false;
+    };
+    using State = test::XWitness::PointerState;
     host_->SetCursorPos(100, 100);
-    EXPECT_EQ(witness_.Pointer().x, 100) << "unbatched, a placement leaves at once";
+    EXPECT_TRUE(arrives([](const State& s) { return s.x == 100; }))
+        << "unbatched, a placement leaves at once";
     {
         const OutputBatch batch(*host_, true);
         EXPECT_TRUE(host_->Batching());
         host_->SetCursorPos(300, 200);
         host_->mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
         host_->SetCursorPos(400, 250);
-        const test::XWitness::PointerState waiting = witness_.Pointer();
+        const State waiting = witness_.Pointer();
         EXPECT_EQ(waiting.x, 100) << "the placements wait for the batch's end";
         EXPECT_EQ(waiting.mask & Button1Mask, 0U) << "so does the press";
         {
             // A yield inside the stage lets out what waits, and what is sent meanwhile leaves
             // at once.
             const OutputBatch unbatched(*host_, false);
-            const test::XWitness::PointerState let_out = witness_.Pointer();
-            EXPECT_EQ(let_out.x, 400);
-            EXPECT_EQ(let_out.mask & Button1Mask, unsigned(Button1Mask));
+            EXPECT_TRUE(
+                arrives([](const State& s) { return s.x == 400 && (s.mask & Button1Mask) != 0; }));
             host_->mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);
-            EXPECT_EQ(witness_.Pointer().mask & Button1Mask, 0U);
+            EXPECT_TRUE(arrives([](const State& s) { return (s.mask & Button1Mask) == 0; }));
         }
         EXPECT_TRUE(host_->Batching());
         host_->SetCursorPos(500, 300);
         EXPECT_EQ(witness_.Pointer().x, 400);
     }
     EXPECT_FALSE(host_->Batching());
-    const test::XWitness::PointerState after = witness_.Pointer();
-    EXPECT_EQ(after.x, 500);
-    EXPECT_EQ(after.y, 300);
+    EXPECT_TRUE(arrives([](const State& s) { return s.x == 500 && s.y == 300; }));
 }
 
 TEST_F(LinuxHostCursor, ButtonMasksFollowDownAndUp) {
