@@ -10,7 +10,6 @@
 #include <string>
 
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 #include "host/linux/linux_host.h"
 #include "host/platform_host.h"
@@ -96,44 +95,53 @@ TEST_F(LinuxHostCursor, CursorPlacementAndReading) {
 TEST_F(LinuxHostCursor, BatchedOutputsLeaveWhenTheBatchEnds) {
     witness_.Follow(nullptr);
     // The server keeps no order between two connections' requests: what the host has sent is
-    // waited for (a few seconds at most), what it keeps back is looked for at once.
-    const auto arrives = [&](auto&& shows) {
-        for (int i = 0; i < 300; ++i) {
-            if (shows(witness_.Pointer())) {
-                return true;
+    // awaited as the events it makes on a window over the whole screen; what it keeps back is
+    // looked for at once.
+    Display* d = witness_.display();
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
+    const Window over = XCreateWindow(d, witness_.root(), 0, 0, kScreenWidth, kScreenHeight, 0, 0,
+                                      InputOnly, CopyFromParent, CWEventMask, &attributes);
+    XMapWindow(d, over);
+    XWarpPointer(d, None, witness_.root(), 0, 0, 0, 0, 10, 10);
+    XSync(d, True); // what came before is not awaited
+    const auto await = [d](int type, int x, int y) {
+        for (XEvent e; XNextEvent(d, &e) == 0;) {
+            if (e.type == type &&
+                (type != MotionNotify || (e.xmotion.x_root == x && e.xmotion.y_root == y))) {
+                return;
             }
-            usleep(10'000);
         }
-        return false;
     };
-    using State = test::XWitness::PointerState;
     host_->SetCursorPos(100, 100);
-    EXPECT_TRUE(arrives([](const State& s) { return s.x == 100; }))
-        << "unbatched, a placement leaves at once";
+    await(MotionNotify, 100, 100); // unbatched, a placement leaves at once
     {
         const OutputBatch batch(*host_, true);
         EXPECT_TRUE(host_->Batching());
         host_->SetCursorPos(300, 200);
         host_->mouse_event(kMouseEventLeftDown, 0, 0, 0, 0);
         host_->SetCursorPos(400, 250);
-        const State waiting = witness_.Pointer();
+        const test::XWitness::PointerState waiting = witness_.Pointer();
         EXPECT_EQ(waiting.x, 100) << "the placements wait for the batch's end";
         EXPECT_EQ(waiting.mask & Button1Mask, 0U) << "so does the press";
         {
-            // A yield inside the stage lets out what waits, and what is sent meanwhile leaves
-            // at once.
+            // A yield inside the stage lets out what waits, in order, and what is sent
+            // meanwhile leaves at once.
             const OutputBatch unbatched(*host_, false);
-            EXPECT_TRUE(
-                arrives([](const State& s) { return s.x == 400 && (s.mask & Button1Mask) != 0; }));
+            await(MotionNotify, 300, 200);
+            await(ButtonPress, 0, 0);
+            await(MotionNotify, 400, 250);
             host_->mouse_event(kMouseEventLeftUp, 0, 0, 0, 0);
-            EXPECT_TRUE(arrives([](const State& s) { return (s.mask & Button1Mask) == 0; }));
+            await(ButtonRelease, 0, 0);
         }
         EXPECT_TRUE(host_->Batching());
         host_->SetCursorPos(500, 300);
         EXPECT_EQ(witness_.Pointer().x, 400);
     }
     EXPECT_FALSE(host_->Batching());
-    EXPECT_TRUE(arrives([](const State& s) { return s.x == 500 && s.y == 300; }));
+    await(MotionNotify, 500, 300);
+    XDestroyWindow(d, over);
+    XSync(d, True);
 }
 
 TEST_F(LinuxHostCursor, ButtonMasksFollowDownAndUp) {
