@@ -79,7 +79,14 @@ void MainForm::ShowPadState() {
 }
 
 bool MainForm::Unseen() const {
-    return frame_ms_ > 0 && (!isVisible() || isMinimized());
+    return frame_ms_ > 0 && (!isVisible() || isMinimized() || covered_);
+}
+
+void MainForm::WindowCovered(bool covered) {
+    covered_ = covered;
+    if (!Unseen()) {
+        ShowUnseenChanges();
+    }
 }
 
 void MainForm::ShowLamps() {
@@ -88,8 +95,8 @@ void MainForm::ShowLamps() {
         return;
     }
     // Paced with the stick drawings: a moving pad changes the lamps on many ticks of one
-    // screen frame, and a window nobody can see (minimised, hidden) shows none of them: it is
-    // lit as it is once it is shown again.
+    // screen frame, and a window nobody can see (minimised, hidden, covered) shows none of
+    // them: it is lit as it is once it can be seen again.
     if (Unseen()) {
         return;
     }

@@ -28,6 +28,7 @@
 #include "mainwindow/texts.h"
 #include "mainwindow/tick_rest.h"
 #include "mainwindow/widgets.h"
+#include "mainwindow/window_cover.h"
 #include "mainwindow/window_layout.h"
 #include "profile/profile.h"
 #include "profile/replace_file.h"
@@ -115,6 +116,7 @@ MainForm::MainForm(const Setup& setup, QWidget* parent)
     frame_ms_ = setup.stick_frame_ms;
     pacer_ = new FramePacer(frame_ms_, paint_clock, this);
     lamps_painter_ = pacer_->Add([this] { LightLamps(); });
+    pacer_->SetUnseen([this] { return Unseen(); });
     left_stick_preview_->SetPacer(pacer_);
     right_stick_preview_->SetPacer(pacer_);
     if (setup.timers_run) {
@@ -141,6 +143,10 @@ void MainForm::changeEvent(QEvent* event) {
 
 void MainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The window exists and is about to be mapped: the server tells its first state then.
+    if (cover_watch_ == nullptr && frame_ms_ > 0) {
+        cover_watch_ = WatchWindowCover(*this, [this](bool covered) { WindowCovered(covered); });
+    }
     ShowUnseenChanges();
 }
 

@@ -58,6 +58,7 @@ class ShapeWidget;
 class SideWindows;
 class StickPreview;
 class TickRest;
+class WindowCoverWatch;
 
 class MainForm final : public QWidget, public StateView, public ShownState {
     Q_OBJECT
@@ -180,6 +181,11 @@ public:
     // The program has ended.
     bool Ended() const { return ended_; }
 
+    // The window system says that other windows lie over the whole window (a game in front),
+    // or no longer: while covered the live view is not drawn, and it catches up when the
+    // window can be seen again.
+    void WindowCovered(bool covered);
+
     // --- StateView (what the engine tells the window) --------------------------------------
     void FieldChanged(const FieldMember& field) override;
     void ShowPadState() override;
@@ -275,7 +281,7 @@ private:
     void ShowUnseenChanges();
     // Lights the lamps ShowPadState asked for last (the pacer's painter).
     void LightLamps();
-    // Paced, and minimised or hidden: the live view is not drawn.
+    // Paced, and minimised, hidden or covered: the live view is not drawn.
     bool Unseen() const;
 
     // The two stages the 5 ms and 50 ms timers run, through the rest that lets them sleep.
@@ -300,6 +306,9 @@ private:
     int frame_ms_ = 0;
     FramePacer* pacer_ = nullptr;
     int lamps_painter_ = -1;
+    // What tells that the window is covered (none where nobody can tell), and whether it is.
+    std::unique_ptr<WindowCoverWatch> cover_watch_;
+    bool covered_ = false;
 
     // --- Controls --------------------------------------------------------------------------
     // Each keeps its design name as its objectName (beside it here), which the binding table,

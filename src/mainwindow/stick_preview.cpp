@@ -234,9 +234,10 @@ void StickPreview::RequestPaint() {
         PaintChange();
         return;
     }
-    // Minimised, nobody sees it: ShowRestored paints it once the window is restored. (Hidden,
-    // Qt paints nothing anyway, and paints the whole window when it is shown.)
-    if (window()->isMinimized()) {
+    // Nobody sees it (the window minimised, or covered by others): ShowRestored paints it once
+    // the window can be seen again. (Hidden, Qt paints nothing anyway, and paints the whole
+    // window when it is shown.)
+    if (pacer_->Unseen()) {
         return;
     }
     // What is on the screen is the same as painting every change: the latest drawing, within

@@ -64,6 +64,10 @@ public:
     // The tick has ended: what it asked for, or a frame that has passed, is painted now when a
     // frame is due.
     void Ticked();
+    // Whether nobody can see what is painted now (the window minimised, hidden or covered):
+    // painters then leave their changes for whoever shows the window again.
+    void SetUnseen(std::function<bool()> unseen) { unseen_ = std::move(unseen); }
+    bool Unseen() const { return unseen_ && unseen_(); }
     // TickStarts and Ticked for a scope.
     class TickScope {
     public:
@@ -85,6 +89,7 @@ private:
     int frame_ms_;
     PaintClock& clock_;
     std::vector<Paint> painters_;
+    std::function<bool()> unseen_;
     std::vector<bool> waiting_;
     bool any_waiting_ = false;
     bool wake_set_ = false;

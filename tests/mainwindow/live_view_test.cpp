@@ -268,22 +268,43 @@ TEST_F(PacedLiveView, TheLatestStateShowsOnTheFirstTickAfterAFrame) {
     EXPECT_EQ(clock.WakesSet(), 0U);
 }
 
-TEST_F(PacedLiveView, NothingIsLitWhileMinimised) {
-    const QImage at_rest = OnScreen("Picture1");
-    form->showMinimized();
-    ASSERT_TRUE(form->isMinimized());
-    Pad().dwButtons = 2;
-    Pad().dwXpos = 0;
-    Tick();
-    clock.Advance(MainForm::kDisplayFrameMs + FramePacer::kTickMs);
-    Tick();
-    EXPECT_EQ(LampColour("LabKS(1)"), kWhite) << "lit while minimised";
-    EXPECT_EQ(OnScreen("Picture1"), at_rest) << "drawn while minimised";
-    // Restored, a window is shown as it was kept, not painted anew: what changed meanwhile is
-    // painted then.
-    form->showNormal();
-    EXPECT_EQ(LampColour("LabKS(1)"), kGreen) << "restored without the latest state";
-    EXPECT_EQ(OnScreen("Picture1"), Expected(true, 0, 46)) << "restored without the latest drawing";
+// Minimised, or covered whole by other windows (a game in front, as the X server tells it),
+// nobody can see the window: nothing is lit or drawn, and what changed meanwhile is painted once
+// it can be seen again (a restored window is shown as it was kept, not painted anew).
+TEST_F(PacedLiveView, NothingIsDrawnWhileNobodyCanSeeTheWindow) {
+    struct Case {
+        const char* name;
+        std::function<void(MainForm&)> hide;
+        std::function<void(MainForm&)> show;
+    };
+    const Case cases[] = {
+        {"minimised", [](MainForm& f) { f.showMinimized(); }, [](MainForm& f) { f.showNormal(); }},
+        {"covered", [](MainForm& f) { f.WindowCovered(true); },
+         [](MainForm& f) { f.WindowCovered(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pad().dwButtons = 0;
+        Pad().dwXpos = 32767;
+        Tick();
+        clock.Advance(MainForm::kDisplayFrameMs + FramePacer::kTickMs);
+        Tick();
+        const QImage at_rest = OnScreen("Picture1");
+        ASSERT_EQ(at_rest, Expected(true, 46, 46));
+        c.hide(*form);
+        Pad().dwButtons = 2;
+        Pad().dwXpos = 0;
+        Tick();
+        clock.Advance(MainForm::kDisplayFrameMs + FramePacer::kTickMs);
+        Tick();
+        EXPECT_EQ(LampColour("LabKS(1)"), kWhite) << "lit while unseen";
+        EXPECT_EQ(OnScreen("Picture1"), at_rest) << "drawn while unseen";
+        EXPECT_EQ(clock.WakesSet(), 0U) << "a wake set to paint what nobody sees";
+        c.show(*form);
+        EXPECT_EQ(LampColour("LabKS(1)"), kGreen) << "seen again without the latest state";
+        EXPECT_EQ(OnScreen("Picture1"), Expected(true, 0, 46))
+            << "seen again without the latest drawing";
+    }
 }
 
 // What a tick asks for is painted once it has ended, after its outputs; at once when a frame is

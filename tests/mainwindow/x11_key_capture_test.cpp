@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -25,7 +24,6 @@
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/widgets.h"
 #include "xkb_layout.h"
-#include "xvfb_server.h"
 
 // Last: Xlib's macros (None, Bool, ...) would break Qt's headers.
 #include <X11/XF86keysym.h>
@@ -183,24 +181,3 @@ TEST_F(X11KeyCapture, AKeyWithoutACodeBindsNothing) {
 
 } // namespace
 } // namespace quillom
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) {
-        return RUN_ALL_TESTS();
-    }
-    quillom::test::XvfbServer server;
-    std::string error;
-    if (!server.Start("1024x768x24", error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    server.Stop();
-    return result;
-}
