@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux host. Pads come from SDL2 (sdl_pads.h) as winmm-style ids 0..3; keys, mouse
 // buttons and relative moves go out through XTest on the host's own X connection, the cursor
-// through XWarpPointer and XQueryPointer. The jobs it shares the connection with each have a
+// through a warp and XQueryPointer. What goes out on every tick is made with XCB on the Xlib
+// connection's own XCB side: a flush there is one write, where XFlush also reads the socket for
+// events that nobody here waits for. The jobs it shares the connection with each have a
 // file of their own: the error handlers (x_errors), the keyboard map (x_keymap), the pointer
 // devices (pointer_devices), the foreground title (window_titles) and the pads' device nodes
 // it sleeps on (pad_wake_nodes).
@@ -14,8 +16,11 @@
 #include <limits>
 #include <utility>
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include "host/linux/pad_wake_nodes.h"
 #include "host/linux/pointer_devices.h"
@@ -61,7 +66,12 @@ private:
     // Sends what was queued on the connection, now or when the batch ends.
     void Send();
 
+    // Fakes an input event through XTest: `detail` is the keycode, the button, or for motion
+    // whether `x` and `y` are relative; absolute motion is on the pointer's screen.
+    void FakeInput(uint8_t type, uint8_t detail, int32_t x = 0, int32_t y = 0);
+
     Display* display_;
+    xcb_connection_t* xcb_;
     Window root_;
     XKeymap keymap_;
     WindowTitles titles_;
@@ -85,9 +95,12 @@ private:
 };
 
 LinuxHost::LinuxHost(Display* display, const LinuxHostOptions& options)
-    : display_(display), root_(DefaultRootWindow(display)), keymap_(display), titles_(display),
-      pads_(options.raw_pad_layout) {
+    : display_(display), xcb_(XGetXCBConnection(display)), root_(DefaultRootWindow(display)),
+      keymap_(display), titles_(display), pads_(options.raw_pad_layout) {
     WatchErrors(display_);
+    // XCB learns the extension's opcode with a round trip on its first use: asked for now, it
+    // never flushes a batch in the middle of a stage.
+    xcb_get_extension_data(xcb_, &xcb_test_id);
     const PointerDevices pointers = QueryPointerDevices(display_);
     relative_moves_ = options.relative_motion && XTestMotionIsUnscaled(display_, pointers);
     warp_cursor_ = !pointers.known || pointers.others;
@@ -146,7 +159,7 @@ void LinuxHost::keybd_event(uint8_t vk, uint8_t /*scan*/, uint32_t flags, uintpt
     if (keycode == 0) {
         return; // no keysym, or none the keyboard map has a key for
     }
-    XTestFakeKeyEvent(display_, keycode, up ? False : True, CurrentTime);
+    FakeInput(up ? XCB_KEY_RELEASE : XCB_KEY_PRESS, keycode);
     held_keycodes_[vk] = up ? 0 : keycode;
     Send();
 }
@@ -169,7 +182,7 @@ void LinuxHost::mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t /*d
     };
     for (const ButtonAction& a : kActions) {
         if ((flags & a.flag) != 0) {
-            XTestFakeButtonEvent(display_, a.button, a.down ? True : False, CurrentTime);
+            FakeInput(a.down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(a.button));
         }
     }
     Send();
@@ -182,14 +195,14 @@ void LinuxHost::mouse_event(uint32_t flags, int32_t dx, int32_t dy, uint32_t /*d
 // between. The absolute way is kept for servers that would accelerate relative XTest motion.
 void LinuxHost::MoveBy(int32_t dx, int32_t dy) {
     if (relative_moves_) {
-        XTestFakeRelativeMotionEvent(display_, ClampToWire(dx), ClampToWire(dy), CurrentTime);
+        FakeInput(XCB_MOTION_NOTIFY, 1, dx, dy);
         return;
     }
     // An absolute move is never accelerated: go to where the relative move should end.
     Point p;
     if (GetCursorPos(p)) {
-        XTestFakeMotionEvent(display_, -1, ClampToWire(int64_t(p.x) + dx),
-                             ClampToWire(int64_t(p.y) + dy), CurrentTime);
+        FakeInput(XCB_MOTION_NOTIFY, 0, ClampToWire(int64_t(p.x) + dx),
+                  ClampToWire(int64_t(p.y) + dy));
     }
 }
 
@@ -200,12 +213,18 @@ void LinuxHost::MoveBy(int32_t dx, int32_t dy) {
 // as by a device.
 bool LinuxHost::SetCursorPos(int32_t x, int32_t y) {
     if (warp_cursor_) {
-        XWarpPointer(display_, None, root_, 0, 0, 0, 0, ClampToWire(x), ClampToWire(y));
+        xcb_warp_pointer(xcb_, XCB_NONE, xcb_window_t(root_), 0, 0, 0, 0, int16_t(ClampToWire(x)),
+                         int16_t(ClampToWire(y)));
     } else {
-        XTestFakeMotionEvent(display_, -1, ClampToWire(x), ClampToWire(y), CurrentTime);
+        FakeInput(XCB_MOTION_NOTIFY, 0, ClampToWire(x), ClampToWire(y));
     }
     Send();
     return true;
+}
+
+void LinuxHost::FakeInput(uint8_t type, uint8_t detail, int32_t x, int32_t y) {
+    xcb_test_fake_input(xcb_, type, detail, XCB_CURRENT_TIME, XCB_NONE, int16_t(ClampToWire(x)),
+                        int16_t(ClampToWire(y)), 0);
 }
 
 void LinuxHost::Send() {
@@ -213,14 +232,14 @@ void LinuxHost::Send() {
         unsent_ = true;
         return;
     }
-    XFlush(display_);
+    xcb_flush(xcb_);
 }
 
 void LinuxHost::SetBatching(bool batching) {
     batching_ = batching;
     if (!batching_ && unsent_) {
         unsent_ = false;
-        XFlush(display_);
+        xcb_flush(xcb_);
     }
 }
 
