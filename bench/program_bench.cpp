@@ -6,7 +6,7 @@
 // Quillom and a peer are measured alike.
 //
 //   program_bench --label=NAME --preload=LIB [--seconds=N] [--settle=N] [--user=NAME]
-//                 [--probes=N] -- COMMAND [ARGUMENT...]
+//                 [--probes=N] [--moving-only] -- COMMAND [ARGUMENT...]
 //
 // Prints `NAME.FIGURE=VALUE` lines:
 //   rest.cpu_percent, moving.cpu_percent   the tree's CPU in percent of one core, the pad
@@ -391,6 +391,7 @@ struct Options {
     double seconds = 20;
     double settle = 5;
     int probes = 40;
+    bool moving_only = false; // only the moving phase, for a quick look at what it costs
     std::vector<std::string> command;
 };
 
@@ -562,7 +563,7 @@ int Run(const Options& o) {
 
     const char* l = o.label.c_str();
     pad.Send("rest");
-    const Phase rest = Measure(program, server.Pid(), pad, o.seconds);
+    const Phase rest = o.moving_only ? Phase{} : Measure(program, server.Pid(), pad, o.seconds);
     // The pads that never quite rest: a stick that wanders by two units at 60 and at 250
     // reports a second, and a node that reports 250 times a second with nothing changed.
     struct Restless {
@@ -574,6 +575,9 @@ int Run(const Options& o) {
                            {"wander250", "wander 250 2", {}},
                            {"stream250", "stream 250", {}}};
     for (Restless& r : restless) {
+        if (o.moving_only) {
+            break;
+        }
         pad.Send(r.request);
         SleepNs(1'000'000'000); // what the change to it costs is not the phase's
         r.phase = Measure(program, server.Pid(), pad, o.seconds);
@@ -721,6 +725,9 @@ int main(int argc, char** argv) {
             o.settle = std::atof(v);
         } else if (const char* v = value("--probes=")) {
             o.probes = std::atoi(v);
+        } else if (arg == "--moving-only") {
+            o.moving_only = true;
+            o.probes = 0;
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -730,8 +737,9 @@ int main(int argc, char** argv) {
         o.command.emplace_back(argv[i]);
     }
     if (o.command.empty() || o.preload.empty()) {
-        std::fprintf(stderr, "usage: program_bench --label=NAME --preload=LIB [--seconds=N] "
-                             "[--settle=N] [--user=NAME] [--probes=N] -- COMMAND...\n");
+        std::fprintf(stderr,
+                     "usage: program_bench --label=NAME --preload=LIB [--seconds=N] "
+                     "[--settle=N] [--user=NAME] [--probes=N] [--moving-only] -- COMMAND...\n");
         return 2;
     }
     return quillom::Run(o);
