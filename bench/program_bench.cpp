@@ -10,7 +10,10 @@
 //
 // Prints `NAME.FIGURE=VALUE` lines:
 //   rest.cpu_percent, moving.cpu_percent   the tree's CPU in percent of one core, the pad
-//                                          thread's own taken off;
+//                                          thread's own taken off (moving: under the game's
+//                                          window, as a player has it);
+//   moving_in_view.*                       cpu_percent and wakes_per_s moving with the
+//                                          program's window over the game's, in view;
 //   rest.rss_mb, moving.rss_mb, processes  the tree's resident memory (sum of VmRSS) and PSS
 //                                          at the end of each phase, and its processes;
 //   rest.wakes_per_s, moving.wakes_per_s   how often the tree's threads went to sleep and
@@ -584,6 +587,14 @@ int Run(const Options& o) {
     }
     pad.Send("moving");
     const Phase moving = Measure(program, server.Pid(), pad, o.seconds);
+    // The same with the program's window in view: the game goes below it, keeping the focus
+    // and staying the active window, so output still flows.
+    XLowerWindow(observer, game);
+    XSync(observer, False);
+    SleepNs(500'000'000);
+    const Phase moving_in_view = Measure(program, server.Pid(), pad, o.seconds);
+    XRaiseWindow(observer, game);
+    XSync(observer, False);
     pad.Send("rest");
     const auto& polls = moving.polls;
     SleepNs(300'000'000);
@@ -664,6 +675,8 @@ int Run(const Options& o) {
         std::printf("%s.%s.polls_per_s=%.1f\n", l, r.name, r.phase.polls_per_s);
     }
     std::printf("%s.moving.wakes_per_s=%.1f\n", l, moving.wakes_per_s);
+    std::printf("%s.moving_in_view.cpu_percent=%.3f\n", l, moving_in_view.cpu_percent);
+    std::printf("%s.moving_in_view.wakes_per_s=%.1f\n", l, moving_in_view.wakes_per_s);
     std::printf("%s.rest.rss_mb=%.1f\n", l, rest.memory.rss_mb);
     std::printf("%s.rest.pss_mb=%.1f\n", l, rest.memory.pss_mb);
     std::printf("%s.moving.rss_mb=%.1f\n", l, moving.memory.rss_mb);

@@ -72,7 +72,8 @@ public:
     }
 
 private:
-    // Adds the visibility events to what Qt selected on the window, which stays as it is.
+    // Adds the visibility events to what Qt selected on the window, which stays as it is. (Qt
+    // selects its own set again when a made window's flags change; this window's never do.)
     void Select() {
         window_id_ = xcb_window_t(window_.internalWinId());
         if (window_id_ == 0) {
