@@ -82,13 +82,16 @@ int FramePacer::Add(Paint paint) {
     return int(painters_.size()) - 1;
 }
 
+bool FramePacer::AnyWaiting() const {
+    return std::find(waiting_.begin(), waiting_.end(), true) != waiting_.end();
+}
+
 bool FramePacer::Due() const {
     return frame_ms_ <= 0 || !last_frame_ms_ || clock_.NowMs() - *last_frame_ms_ >= frame_ms_;
 }
 
 void FramePacer::Request(int painter) {
     waiting_[size_t(painter)] = true;
-    any_waiting_ = true;
     if (ticks_running_ == 0) {
         Schedule();
     }
@@ -112,7 +115,7 @@ void FramePacer::Schedule() {
 
 void FramePacer::Ticked() {
     ticks_running_ = std::max(0, ticks_running_ - 1);
-    if (ticks_running_ == 0 && any_waiting_) {
+    if (ticks_running_ == 0 && AnyWaiting()) {
         Schedule();
     }
 }
@@ -122,13 +125,12 @@ void FramePacer::Frame() {
         wake_set_ = false;
         clock_.CancelWakes(this);
     }
-    if (!any_waiting_) {
+    if (!AnyWaiting()) {
         return;
     }
     if (frame_ms_ > 0) {
         last_frame_ms_ = clock_.NowMs();
     }
-    any_waiting_ = false;
     for (size_t i = 0; i < painters_.size(); ++i) {
         if (waiting_[i]) {
             waiting_[i] = false;

@@ -81,6 +81,7 @@ public:
     };
 
 private:
+    bool AnyWaiting() const;
     bool Due() const;
     // Paints what waits now when a frame is due, else sets the wake for the next frame.
     void Schedule();
@@ -90,8 +91,8 @@ private:
     PaintClock& clock_;
     std::vector<Paint> painters_;
     std::function<bool()> unseen_;
+    // Which painters have something new to show (the lamps and the two drawings: three).
     std::vector<bool> waiting_;
-    bool any_waiting_ = false;
     bool wake_set_ = false;
     int ticks_running_ = 0;
     std::optional<int64_t> last_frame_ms_;
