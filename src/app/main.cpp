@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -23,6 +22,7 @@
 #include "app/profile_location.h"
 #include "app/program.h"
 #include "app/program_end.h"
+#include "app/seldom_readable.h"
 #include "app/session_recorder.h"
 #include "app/single_instance.h"
 #include "app/window_system.h"
@@ -97,29 +97,28 @@ std::vector<quillom::InstancePlace> InstancePlaces() {
 // a program ended outright would otherwise leave its keys down; either way said on standard
 // error. A guard that keeps ending is not started again and again: after `restarts_left` new
 // ones, the program runs on without.
-void WatchGuard(quillom::OutputGuard& guard, QObject& owner, int restarts_left = 10) {
+void WatchGuard(quillom::OutputGuard& guard, quillom::SeldomReadable& watches,
+                int restarts_left = 10) {
     if (guard.EndFd() < 0) {
         return;
     }
-    auto* watch = new QSocketNotifier(guard.EndFd(), QSocketNotifier::Read, &owner);
-    QObject::connect(
-        watch, &QSocketNotifier::activated, &owner, [&guard, &owner, watch, restarts_left] {
-            watch->setEnabled(false);
-            watch->deleteLater();
-            const std::string how = guard.Reap();
-            std::string error = "it ended too often";
-            if (restarts_left > 0 && guard.Restart(error)) {
-                std::cerr << "quillom: the guard that lets go of held keys when Quillom is ended "
-                             "outright "
-                          << how << "; a new one runs" << std::endl;
-                WatchGuard(guard, owner, restarts_left - 1);
-            } else {
-                std::cerr << "quillom: the guard that lets go of held keys when Quillom is ended "
-                             "outright "
-                          << how << " and is not started again (" << error
-                          << "): keys held then may stay down" << std::endl;
-            }
-        });
+    auto id = std::make_shared<int>(0);
+    *id = watches.Watch(guard.EndFd(), [&guard, &watches, id, restarts_left] {
+        watches.Unwatch(*id);
+        const std::string how = guard.Reap();
+        std::string error = "it ended too often";
+        if (restarts_left > 0 && guard.Restart(error)) {
+            std::cerr << "quillom: the guard that lets go of held keys when Quillom is ended "
+                         "outright "
+                      << how << "; a new one runs" << std::endl;
+            WatchGuard(guard, watches, restarts_left - 1);
+        } else {
+            std::cerr << "quillom: the guard that lets go of held keys when Quillom is ended "
+                         "outright "
+                      << how << " and is not started again (" << error
+                      << "): keys held then may stay down" << std::endl;
+        }
+    });
 }
 
 // --diagnose: what the program would find, printed without a window.
@@ -315,21 +314,20 @@ int main(int argc, char** argv) {
     program_options.session_watch = recorder.get();
     Program program(state, output_host, profile, program_options);
     program.EndWith(app);
+    // Gone before the program, whose window their handlers reach.
+    SeldomReadable seldom_readable;
     // The session's end, and on Linux Ctrl+C or a kill from a terminal, close the window
     // without a question (nobody is there to answer it): the keys and buttons held are let go
     // and the profile is saved; a save that fails is said on standard error and in the exit
     // status.
     EndWithDesktopSession(app, program.Window());
 #if defined(__linux__)
-    CloseOnTerminationSignals(app, program.Window());
+    CloseOnTerminationSignals(app, program.Window(), seldom_readable);
 #endif
     program.Show();
     // A later start asks for the window.
-    std::unique_ptr<QSocketNotifier> later_starts;
     if (claim.first && claim.first->RequestFd() >= 0) {
-        later_starts =
-            std::make_unique<QSocketNotifier>(claim.first->RequestFd(), QSocketNotifier::Read);
-        QObject::connect(later_starts.get(), &QSocketNotifier::activated, &app, [&] {
+        seldom_readable.Watch(claim.first->RequestFd(), [&] {
             if (claim.first->TakeRequest(profile.path)) {
                 program.BringToFront();
             }
@@ -348,7 +346,7 @@ int main(int argc, char** argv) {
     EndOnLostDisplay(lost_display::RunLastWords);
 #endif
     if (guard) {
-        WatchGuard(*guard, app);
+        WatchGuard(*guard, seldom_readable);
     }
     const int status = app.exec();
     if (recorder) {

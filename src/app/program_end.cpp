@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QObject>
-#include <QSocketNotifier>
 
+#include "app/seldom_readable.h"
 #include "mainwindow/main_form.h"
 
 #if defined(__linux__)
@@ -186,13 +186,12 @@ void RunLastWords() {
 
 } // namespace lost_display
 
-void CloseOnTerminationSignals(QApplication& app, MainForm& window) {
+void CloseOnTerminationSignals(QApplication& app, MainForm& window, SeldomReadable& watches) {
     const int fd = termination::Install();
     if (fd < 0) {
         return;
     }
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    watches.Watch(fd, [&window] {
         if (termination::TakeCloseRequests()) {
             window.CloseWithoutQuestion();
         }

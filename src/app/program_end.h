@@ -12,6 +12,7 @@ class QGuiApplication;
 namespace quillom {
 
 class MainForm;
+class SeldomReadable;
 
 // The desktop session is ending (log-off, shutdown): nobody is there to answer a question, so
 // the window closes as a close without question does: everything held is let go and the
@@ -72,8 +73,8 @@ void RunLastWords();
 } // namespace lost_display
 
 // A termination signal closes `window` without a question; the window's end (ProgramEnded)
-// marks the release.
-void CloseOnTerminationSignals(QApplication& app, MainForm& window);
+// marks the release. The signals' descriptor is watched in `watches`, which goes before `window`.
+void CloseOnTerminationSignals(QApplication& app, MainForm& window, SeldomReadable& watches);
 #endif
 
 } // namespace quillom

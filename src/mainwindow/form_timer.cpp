@@ -26,6 +26,17 @@ private:
     QTimer timer_;
 };
 
+// From this interval on a timer runs on Qt's clock: its rounding to whole milliseconds is nothing
+// beside a second, and each of the platform's clocks is one more descriptor that the event loop
+// polls on every wake-up, 200 a second while the pad moves.
+constexpr int kQtClockFromMs = 1000;
+
+std::unique_ptr<TimerClock> MakeClockFor(int interval_ms, QObject* owner,
+                                         std::function<void()> expiry) {
+    return interval_ms >= kQtClockFromMs ? MakeQtTimerClock(owner, std::move(expiry))
+                                         : MakeTimerClock(owner, std::move(expiry));
+}
+
 } // namespace
 
 std::unique_ptr<TimerClock> MakeQtTimerClock(QObject* owner, std::function<void()> expiry) {
@@ -35,7 +46,7 @@ std::unique_ptr<TimerClock> MakeQtTimerClock(QObject* owner, std::function<void(
 FormTimer::FormTimer(QObject* parent, const char* name, int interval_ms, bool enabled,
                      std::function<void()> handler)
     : QObject(parent), interval_ms_(interval_ms), enabled_(enabled), handler_(std::move(handler)),
-      clock_(MakeTimerClock(this, [this] { Fire(); })) {
+      clock_(MakeClockFor(interval_ms, this, [this] { Fire(); })) {
     setObjectName(QString::fromLatin1(name));
 }
 

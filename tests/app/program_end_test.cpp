@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 
 #include "app/program_end.h"
+#include "app/seldom_readable.h"
 #include "form_fixture.h"
 
 namespace quillom {
@@ -211,7 +212,9 @@ TEST_F(SignalledClose, ASignalClosesTheWindowWithoutAQuestion) {
     host.PadReading(0).dwButtons = 0b1;
     form->FireTimer(MainForm::TimerId::kMainTick);
     host.ClearLog();
-    CloseOnTerminationSignals(*qobject_cast<QApplication*>(QCoreApplication::instance()), *form);
+    SeldomReadable watches;
+    CloseOnTerminationSignals(*qobject_cast<QApplication*>(QCoreApplication::instance()), *form,
+                              watches);
     raise(SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->Ended(); }, 30000));
     EXPECT_EQ(host.Log(), std::vector<HostEvent>{HostEvent::KeyUp(49)});
