@@ -5,12 +5,15 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <SDL.h>
 
@@ -324,25 +327,44 @@ std::string RestWakeOnLinux(const std::string& node, const std::string& beside,
 #endif
 
 void DiagnoseBeside(const std::string& program, const std::vector<std::string>& arguments,
-                    std::function<void(const std::string& text)> done) {
+                    std::function<void(const std::string& text)> done,
+                    std::chrono::milliseconds limit) {
     QStringList args{QStringLiteral("--diagnose")};
     for (const std::string& arg : arguments) {
         args.append(QString::fromStdString(arg));
     }
     auto* process = new QProcess;
     process->setProcessChannelMode(QProcess::SeparateChannels);
-    QObject::connect(process, &QProcess::finished, process, [process, done] {
-        done(process->readAllStandardOutput().toStdString());
+    // Whichever comes first answers: the end, the failed start or the limit.
+    auto answer = std::make_shared<std::function<void(const std::string&)>>(std::move(done));
+    const auto answer_once = [answer](const std::string& text) {
+        if (*answer) {
+            std::exchange(*answer, nullptr)(text);
+        }
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, answer_once] {
+        answer_once(process->readAllStandardOutput().toStdString());
         process->deleteLater();
     });
     QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, done, program](QProcess::ProcessError error) {
+                     [process, answer_once, program](QProcess::ProcessError error) {
                          if (error == QProcess::FailedToStart) {
-                             done("quillom: cannot run '" + program +
-                                  " --diagnose': " + process->errorString().toStdString() + "\n");
+                             answer_once("quillom: cannot run '" + program + " --diagnose': " +
+                                         process->errorString().toStdString() + "\n");
                              process->deleteLater();
                          }
                      });
+    QTimer::singleShot(limit, process, [process, answer_once, program, limit] {
+        if (process->state() == QProcess::NotRunning) {
+            return;
+        }
+        const std::string printed = process->readAllStandardOutput().toStdString();
+        answer_once("quillom: '" + program + " --diagnose' had not ended after " +
+                    std::to_string((limit.count() + 999) / 1000) +
+                    " s and was stopped; what it printed until then follows\n" + printed);
+        // Deleted once it has ended (finished).
+        process->kill();
+    });
     process->start(QString::fromStdString(program), args);
 }
 

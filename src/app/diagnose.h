@@ -4,6 +4,7 @@
 // the profile and the single-instance lock. It opens no window and needs no display.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -36,9 +37,12 @@ void PrintInstance(const std::vector<InstancePlace>& places, std::ostream& out);
 // The running program's diagnostics: `program` started again with --diagnose and `arguments`,
 // so that its look at the pads does not touch the running program's own (SDL's list of pads and
 // its events are the process's); `done` gets what it printed, or why it could not run, once it
-// has ended. Needs a running Qt event loop.
+// has ended. One that has not ended within `limit` (a pad or a display that hangs the look) is
+// stopped, and `done` gets that and what it printed until then. Needs a running Qt event loop.
+constexpr std::chrono::milliseconds kDiagnoseLimit{15000};
 void DiagnoseBeside(const std::string& program, const std::vector<std::string>& arguments,
-                    std::function<void(const std::string& text)> done);
+                    std::function<void(const std::string& text)> done,
+                    std::chrono::milliseconds limit = kDiagnoseLimit);
 
 #if defined(__linux__)
 // What wakes the program at rest for a pad read from device node `node` (empty: none), when

@@ -2,6 +2,8 @@
 // The diagnostics' parts that need no machine of their own: what wakes the program at rest for
 // each node the host may wait on, the single-instance lock's places as a start judges them, and the
 // running program's copy made by the program started again beside it.
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -200,6 +202,33 @@ TEST(DiagnoseBeside, GivesWhatTheProgramPrints) {
     EXPECT_EQ(failed.rfind("quillom: cannot run '/nonexistent/quillom --diagnose': ", 0), 0u)
         << failed;
 }
+
+#if defined(__linux__)
+// A look that hangs (a pad or a display that never answers) is stopped at the limit, and says so
+// with what it printed until then.
+TEST(DiagnoseBeside, OneThatDoesNotEndIsStoppedAtTheLimit) {
+    const std::string hangs = testing::TempDir() + "quillom-diagnose-hangs";
+    {
+        std::ofstream script(hangs);
+        script << "#!/bin/sh\necho 'quillom looking'\nexec sleep 600\n";
+    }
+    std::filesystem::permissions(hangs, std::filesystem::perms::owner_all);
+    std::vector<std::string> texts;
+    DiagnoseBeside(
+        hangs, {}, [&texts](const std::string& text) { texts.push_back(text); },
+        std::chrono::milliseconds(0));
+    ASSERT_TRUE(test::WaitUntil([&] { return !texts.empty(); }, test::kWindowWaitMs));
+    EXPECT_EQ(texts[0].rfind("quillom: '" + hangs + " --diagnose' had not ended after 0 s and was "
+                             "stopped; what it printed until then follows\n",
+                             0),
+              0u)
+        << texts[0];
+    // Only the one answer, though the stopped program ends after it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts.size(), 1u);
+    std::filesystem::remove(hangs);
+}
+#endif
 
 } // namespace
 } // namespace quillom
