@@ -18,8 +18,7 @@ SeldomReadable::SeldomReadable() {
     if (set_ >= 0) {
         set_notifier_ = std::make_unique<QSocketNotifier>(set_, QSocketNotifier::Read);
         set_notifier_->setEnabled(false);
-        connect(set_notifier_.get(), &QSocketNotifier::activated, this,
-                [this] { TakeReadable(); });
+        connect(set_notifier_.get(), &QSocketNotifier::activated, this, [this] { TakeReadable(); });
     }
 #endif
 }

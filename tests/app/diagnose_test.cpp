@@ -218,8 +218,9 @@ TEST(DiagnoseBeside, OneThatDoesNotEndIsStoppedAtTheLimit) {
         hangs, {}, [&texts](const std::string& text) { texts.push_back(text); },
         std::chrono::milliseconds(0));
     ASSERT_TRUE(test::WaitUntil([&] { return !texts.empty(); }, test::kWindowWaitMs));
-    EXPECT_EQ(texts[0].rfind("quillom: '" + hangs + " --diagnose' had not ended after 0 s and was "
-                             "stopped; what it printed until then follows\n",
+    EXPECT_EQ(texts[0].rfind("quillom: '" + hangs +
+                                 " --diagnose' had not ended after 0 s and was "
+                                 "stopped; what it printed until then follows\n",
                              0),
               0u)
         << texts[0];
