@@ -34,6 +34,9 @@ SeldomReadable::~SeldomReadable() {
 }
 
 int SeldomReadable::Watch(int fd, std::function<void()> readable) {
+    if (fd < 0) {
+        return 0;
+    }
     const int id = next_id_++;
     Entry entry{fd, std::move(readable), nullptr};
     bool in_set = false;

@@ -25,9 +25,9 @@ public:
     SeldomReadable(const SeldomReadable&) = delete;
     SeldomReadable& operator=(const SeldomReadable&) = delete;
 
-    // From now on `readable` runs whenever `fd` is readable, until Unwatch with the id returned.
-    // A handler may watch and unwatch, itself included. A descriptor is unwatched before it is
-    // closed.
+    // From now on `readable` runs whenever `fd` is readable, until Unwatch with the id returned
+    // (0 for a negative `fd`: nothing is watched). A handler may watch and unwatch, itself
+    // included. A descriptor is unwatched before it is closed.
     int Watch(int fd, std::function<void()> readable);
     void Unwatch(int id);
     // How many descriptors the event loop polls for those watched.

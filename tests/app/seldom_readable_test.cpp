@@ -98,6 +98,7 @@ TEST(SeldomReadable, AHandlerMayUnwatchItselfAndWatchAnother) {
 }
 
 // epoll takes no regular file; such a descriptor is watched on its own, and always readable.
+// A negative one is not watched.
 TEST(SeldomReadable, ADescriptorTheSetRefusesIsWatchedAlone) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
@@ -107,6 +108,9 @@ TEST(SeldomReadable, ADescriptorTheSetRefusesIsWatchedAlone) {
     int pipe_ran = 0;
     const int file_watch = watches.Watch(::fileno(file), [&] { ++file_ran; });
     watches.Watch(pipe.Read(), [&] { ++pipe_ran; });
+    EXPECT_EQ(watches.Polled(), 2);
+    // No descriptor at all (a guard or lock that could not make one) is not watched.
+    EXPECT_EQ(watches.Watch(-1, [] { ADD_FAILURE() << "nothing to report"; }), 0);
     EXPECT_EQ(watches.Polled(), 2);
     HandleWaiting();
     EXPECT_EQ(file_ran, 1);
