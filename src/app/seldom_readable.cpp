@@ -51,17 +51,10 @@ int SeldomReadable::Watch(int fd, std::function<void()> readable) {
     if (!in_set) {
         // A regular file, say, which epoll refuses; or no set at all.
         entry.alone = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(entry.alone.get(), &QSocketNotifier::activated, this, [this, id] {
-            const auto found = entries_.find(id);
-            if (found != entries_.end()) {
-                const std::function<void()> readable = found->second.readable;
-                readable();
-            }
-        });
+        connect(entry.alone.get(), &QSocketNotifier::activated, this, [this, id] { Run(id); });
     }
     entries_.emplace(id, std::move(entry));
     if (in_set) {
-        ++in_set_;
         set_notifier_->setEnabled(true);
     }
     return id;
@@ -72,24 +65,38 @@ void SeldomReadable::Unwatch(int id) {
     if (found == entries_.end()) {
         return;
     }
-    if (found->second.alone == nullptr) {
+    const bool in_set = found->second.alone == nullptr;
 #if defined(__linux__)
+    if (in_set) {
         ::epoll_ctl(set_, EPOLL_CTL_DEL, found->second.fd, nullptr);
-#endif
-        if (--in_set_ == 0) {
-            set_notifier_->setEnabled(false);
-        }
     }
-    // A handler that unwatches itself runs on from its own copy (TakeReadable).
+#endif
+    // A handler that unwatches itself runs on from its own copy (Run).
     entries_.erase(found);
+    if (in_set && InSet() == 0) {
+        set_notifier_->setEnabled(false);
+    }
+}
+
+int SeldomReadable::InSet() const {
+    int in_set = 0;
+    for (const auto& [_, entry] : entries_) {
+        in_set += entry.alone == nullptr ? 1 : 0;
+    }
+    return in_set;
 }
 
 int SeldomReadable::Polled() const {
-    int polled = in_set_ > 0 ? 1 : 0;
-    for (const auto& [_, entry] : entries_) {
-        polled += entry.alone != nullptr ? 1 : 0;
+    const int in_set = InSet();
+    return (in_set > 0 ? 1 : 0) + int(entries_.size()) - in_set;
+}
+
+void SeldomReadable::Run(int id) {
+    const auto found = entries_.find(id);
+    if (found != entries_.end()) {
+        const std::function<void()> readable = found->second.readable;
+        readable();
     }
-    return polled;
 }
 
 void SeldomReadable::TakeReadable() {
@@ -98,11 +105,7 @@ void SeldomReadable::TakeReadable() {
     const int count = ::epoll_wait(set_, ready.data(), int(ready.size()), 0);
     for (int i = 0; i < count; ++i) {
         // Looked up anew each time: an earlier handler may have unwatched this one.
-        const auto found = entries_.find(int(ready[size_t(i)].data.u64));
-        if (found != entries_.end()) {
-            const std::function<void()> readable = found->second.readable;
-            readable();
-        }
+        Run(int(ready[size_t(i)].data.u64));
     }
 #endif
 }

@@ -39,10 +39,13 @@ private:
         std::function<void()> readable;
         std::unique_ptr<QSocketNotifier> alone; // where the set could not take it
     };
+    // How many of the entries the epoll set holds.
+    int InSet() const;
+    // Runs watch `id`'s handler, if it is still watched, from a copy that outlives an Unwatch.
+    void Run(int id);
     void TakeReadable();
 
     int set_ = -1; // the epoll set
-    int in_set_ = 0;
     std::unique_ptr<QSocketNotifier> set_notifier_;
     int next_id_ = 1;
     std::map<int, Entry> entries_;
