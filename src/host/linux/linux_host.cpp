@@ -67,7 +67,8 @@ private:
     void Send();
 
     // Fakes an input event through XTest: `detail` is the keycode, the button, or for motion
-    // whether `x` and `y` are relative; absolute motion is on the pointer's screen.
+    // whether `x` and `y` are relative; absolute motion is on the pointer's screen. Both are
+    // clamped to what the wire holds.
     void FakeInput(uint8_t type, uint8_t detail, int32_t x = 0, int32_t y = 0);
 
     Display* display_;
@@ -216,7 +217,7 @@ bool LinuxHost::SetCursorPos(int32_t x, int32_t y) {
         xcb_warp_pointer(xcb_, XCB_NONE, xcb_window_t(root_), 0, 0, 0, 0, int16_t(ClampToWire(x)),
                          int16_t(ClampToWire(y)));
     } else {
-        FakeInput(XCB_MOTION_NOTIFY, 0, ClampToWire(x), ClampToWire(y));
+        FakeInput(XCB_MOTION_NOTIFY, 0, x, y);
     }
     Send();
     return true;
