@@ -227,9 +227,13 @@ void SessionRecorder::Close(const std::filesystem::path& profile) {
 
 void SessionRecorder::Begin(const std::string& command) {
     // Inside a running command, a timer expired at one of its yields, and the replay queues it
-    // for that yield; anything else there is the command's consequence, which the replay
-    // repeats by itself. While a question waits, what runs is a command of its own.
-    if (running_.size() > base_depth_ && IsTimer(command)) {
+    // for that yield; so it does what the user did at a yield (a click on 重新检测 while a
+    // tick held keys), which begins there and inside no other command. Anything else inside a
+    // command is its consequence, which the replay repeats by itself. While a question waits,
+    // what runs is a command of its own. A close at a yield is left out: its question's answer
+    // would come after the command that the yield belongs to.
+    const bool at_yield = !yield_depths_.empty() && running_.size() == yield_depths_.back();
+    if (running_.size() > base_depth_ && (IsTimer(command) || (at_yield && command != "close"))) {
         yields_ += "yield " + command + "\n";
     }
     running_.push_back(command);

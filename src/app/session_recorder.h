@@ -75,6 +75,12 @@ public:
     // --- SessionWatch ----------------------------------------------------------------------
     void Begin(const std::string& command) override;
     void End() override;
+    void YieldBegins() override { yield_depths_.push_back(running_.size()); }
+    void YieldEnds() override {
+        if (!yield_depths_.empty()) {
+            yield_depths_.pop_back();
+        }
+    }
     void Told(const std::string& kind, const std::string& text) override;
     void Answered(bool yes) override;
     void Ended() override { Output("exit"); }
@@ -127,6 +133,8 @@ private:
     SimHost mirror_;
     // The commands running, the outermost first.
     std::vector<std::string> running_;
+    // For each yield going on, the innermost last: how many commands ran when it began.
+    std::vector<size_t> yield_depths_;
     // While the close's question waits: 1, the depth of the commands written as they end (else
     // 0: those at the top); and the close was written when it asked.
     size_t base_depth_ = 0;

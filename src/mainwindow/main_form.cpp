@@ -410,7 +410,13 @@ void MainForm::Yield() {
     // What the stage sent so far goes out before the events run, and what they send goes out
     // at once.
     const OutputBatch unbatched(host_, false);
+    if (watch_ != nullptr) {
+        watch_->YieldBegins();
+    }
     QCoreApplication::processEvents();
+    if (watch_ != nullptr) {
+        watch_->YieldEnds();
+    }
 }
 
 } // namespace quillom

@@ -18,6 +18,11 @@ public:
     // at one of its yields).
     virtual void Begin(const std::string& command) = 0;
     virtual void End() = 0;
+    // A stage lets the window's events run at one of its yields: what begins between these
+    // two, and not inside another command, is what happened meanwhile (the user's clicks among
+    // it), not a consequence of the stage.
+    virtual void YieldBegins() = 0;
+    virtual void YieldEnds() = 0;
 
     // A message box with `text` (kind "msgbox", or "ask" for a question); `yes` its answer.
     virtual void Told(const std::string& kind, const std::string& text) = 0;

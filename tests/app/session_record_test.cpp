@@ -242,6 +242,30 @@ TEST_F(SessionRecord, ReplaysWhatTheSessionSentAndSaved) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The player clicks 重新检测 while a tick that pressed a button and pulled a trigger yields: the
+// selection takes the pulled trigger for its rest, so the next tick lets the trigger's key go and
+// the release presses it. The click happened at the yield, and the replay runs it there.
+TEST_F(SessionRecord, WhatThePlayerDidAtATicksYieldReplaysThere) {
+    WriteAll(Profile(), "69,0\r\n49,#FALSE#\r\n");
+    machine.PlugPad(0, RestingPadReading());
+    Start();
+    Tick(3);
+    Fire(MainForm::TimerId::kGameDetection, 0);
+    machine.PadReading(0).dwVpos = 65535;
+    machine.PadReading(0).dwButtons = 0b1;
+    machine.PadReading(0).dwButtonNumber = 1;
+    QTimer::singleShot(0, &Form(), [this] {
+        QTest::mouseClick(Get<QAbstractButton>("Command3"), Qt::LeftButton);
+    });
+    Tick();
+    EXPECT_EQ(state.Trigger2Rest, 65535) << "the click did not run at the tick's yield";
+    Tick();
+    machine.PadReading(0) = RestingPadReading();
+    Tick(2);
+    const std::string trace = CloseAndReplay();
+    EXPECT_NE(trace.find("\nyield click Command3\ntick\n"), std::string::npos) << trace;
+}
+
 // The profile at the start in bytes the `file` lines cannot carry (LF line ends, a blank in
 // front of a line, no line end after the last): laid down byte for byte for the replay, which
 // reads it as the session did; the web panel's failure at start-up, which the replay (loading no
