@@ -669,14 +669,16 @@ TEST_F(WindowsProgramXInputPad, PluggedInLateIsFoundByLookingAgain) {
     ASSERT_NO_FATAL_FAILURE(Start("late", ProfileWithTriggerKeys()));
     ASSERT_TRUE(pad.Request("plug"));
     // SDL looks at the devices again a moment after Windows announced the new one: until then
-    // a click finds nothing, so it is clicked again until the pad drives the program.
+    // a click finds nothing, so it is clicked again until the pad drives the program. With a
+    // button: the selection takes the triggers' rests as it reads them, and a trigger pulled
+    // in one round could reach the program only as the next round's click selects the pad.
     EXPECT_TRUE(RepeatUntilTheProgramReacts(
-        pad, "axis 5 32767", "axis 5 -32768", [] { return KeyIsDown('G'); },
+        pad, "button 0 1", "button 0 0", [] { return KeyIsDown(kKey3); },
         [&] { ClickIn(Control(kCommand3)); }))
         << "the pad plugged in late drives nothing after 重新检测";
-    EXPECT_FALSE(KeyIsDown('F'));
-    ASSERT_TRUE(pad.Request("axis 5 -32768"));
-    EXPECT_TRUE(WaitUntil([] { return !KeyIsDown('G'); })) << "G stays down";
+    ASSERT_TRUE(pad.Request("button 0 0"));
+    EXPECT_TRUE(WaitUntil([] { return !KeyIsDown(kKey3); })) << "3 stays down";
+    Holds("axis 5 32767", "axis 5 -32768", 'G', {'F'});
 }
 
 } // namespace
