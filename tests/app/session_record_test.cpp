@@ -242,28 +242,34 @@ TEST_F(SessionRecord, ReplaysWhatTheSessionSentAndSaved) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// The player clicks 重新检测 while a tick that pressed a button and pulled a trigger yields: the
-// selection takes the pulled trigger for its rest, so the next tick lets the trigger's key go and
-// the release presses it. The click happened at the yield, and the replay runs it there.
+// The player clicks 重新检测, then 恢复默认, while a tick that pressed a button and pulled a
+// trigger yields: the selection takes the pulled trigger for its rest, so the next tick lets the
+// trigger's key go and the release presses it; the defaults untick a box. The clicks happened at
+// the yield, and the replay runs them there; the unticking is the second click's own doing.
 TEST_F(SessionRecord, WhatThePlayerDidAtATicksYieldReplaysThere) {
     WriteAll(Profile(), "69,0\r\n49,#FALSE#\r\n");
     machine.PlugPad(0, RestingPadReading());
     Start();
     Tick(3);
     Fire(MainForm::TimerId::kGameDetection, 0);
+    QTest::mouseClick(Get<QCheckBox>("CheckYc"), Qt::LeftButton);
     machine.PadReading(0).dwVpos = 65535;
     machine.PadReading(0).dwButtons = 0b1;
     machine.PadReading(0).dwButtonNumber = 1;
     QTimer::singleShot(0, &Form(), [this] {
         QTest::mouseClick(Get<QAbstractButton>("Command3"), Qt::LeftButton);
+        QTest::mouseClick(Get<QAbstractButton>("CommandDef"), Qt::LeftButton);
     });
     Tick();
-    EXPECT_EQ(state.Trigger2Rest, 65535) << "the click did not run at the tick's yield";
+    EXPECT_EQ(state.Trigger2Rest, 65535) << "the clicks did not run at the tick's yield";
     Tick();
     machine.PadReading(0) = RestingPadReading();
     Tick(2);
     const std::string trace = CloseAndReplay();
-    EXPECT_NE(trace.find("\nyield click Command3\ntick\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("\nyield click Command3\nyield click CommandDef\ntick\n"),
+              std::string::npos)
+        << trace;
+    EXPECT_EQ(trace.find("yield check"), std::string::npos) << trace;
 }
 
 // The profile at the start in bytes the `file` lines cannot carry (LF line ends, a blank in
