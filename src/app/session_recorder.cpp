@@ -226,9 +226,9 @@ void SessionRecorder::Close(const std::filesystem::path& profile) {
 }
 
 void SessionRecorder::Begin(const std::string& command) {
-    // Inside a running command, a timer expired at one of its yields, and the replay queues it
-    // for that yield; so it does what the user did at a yield (a click on 重新检测 while a
-    // tick held keys), which begins there and inside no other command. Anything else inside a
+    // Inside a running command, a timer that expired at one of its yields is queued by the
+    // replay for that yield, and so is what the user did at a yield (a click on 重新检测 while
+    // a tick held keys): a command that begins there, inside no other. Anything else inside a
     // command is its consequence, which the replay repeats by itself. While a question waits,
     // what runs is a command of its own. A close at a yield is left out: its question's answer
     // would come after the command that the yield belongs to.
